@@ -95,15 +95,14 @@ void BM_FarmSubmit10000Cases(benchmark::State& state)
     ProcessCommandRunner slurm({{"SLURM_CONF", settings.slurmConfig}});
     for (auto _ : state) {
         SlurmTransport transport(slurm, settings);
-        const FarmResult sent = transport.Submit(batch.cases, "bench");
+        const FarmResult sent = transport.Submit(batch.cases, "bench", 0.2);
         if (!sent.ok) {
             state.SkipWithError(sent.message.c_str());
             break;
         }
         state.PauseTiming();
         transport.Abort();
-        std::error_code ec;
-        fs::remove_all(transport.jobFolder(), ec);
+        transport.Release();
         state.ResumeTiming();
     }
     state.counters["cases"] = kFarmBenchCases;
@@ -126,7 +125,7 @@ void BM_FarmRunAndCollect32Cases(benchmark::State& state)
     ProcessCommandRunner slurm({{"SLURM_CONF", settings.slurmConfig}});
     for (auto _ : state) {
         SlurmTransport transport(slurm, settings);
-        FarmResult step = transport.Submit(cases, "bench");
+        FarmResult step = transport.Submit(cases, "bench", 0.1);
         FarmProgress progress;
         while (step.ok && !progress.finished) {
             step = transport.Poll(progress);
@@ -136,6 +135,7 @@ void BM_FarmRunAndCollect32Cases(benchmark::State& state)
         FarmCollection collection;
         if (step.ok)
             step = transport.Collect(collection);
+        transport.Release();
         if (!step.ok) {
             state.SkipWithError(step.message.c_str());
             break;

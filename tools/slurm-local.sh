@@ -6,28 +6,46 @@ set -uo pipefail
 
 usage() {
     cat <<'USAGE'
-usage: tools/slurm-local.sh start|stop|status [--dir FOLDER]
+usage: tools/slurm-local.sh COMMAND [--dir FOLDER] [--cpus N] [--stock]
 
 Runs a one-machine Slurm cluster: munged, slurmctld and slurmd on this
 machine, configured in FOLDER (default: $KORVALEN_SLURM_DIR, else
 /tmp/korvalen-slurm-<uid>). The configuration uses process-group tracking
 and no task plugin, so it works without cgroups (in a container too).
 
-  start    writes FOLDER/slurm.conf and a munge key, starts the three
-           daemons and waits until the node takes jobs; prints
-           SLURM_CONF=FOLDER/slurm.conf (the clients' configuration). A
-           cluster of FOLDER that already runs is kept.
-  stop     stops the daemons this script started in FOLDER
-  status   exit 0 when the controller of FOLDER answers (at once 1 when
-           FOLDER holds no configuration)
+Commands:
+  start             writes FOLDER/slurm.conf and a munge key, starts the
+                    three daemons and waits until the node takes jobs;
+                    prints SLURM_CONF=FOLDER/slurm.conf (the clients'
+                    configuration). A cluster of FOLDER that already runs
+                    is kept as it is.
+  stop              stops the daemons this script started in FOLDER
+  status            exit 0 when the controller of FOLDER answers (at once 1
+                    when FOLDER holds no configuration)
+  stop-controller   stops only slurmctld of FOLDER; the node and its jobs
+                    go on, and the controller's state stays in FOLDER
+  start-controller  starts slurmctld of FOLDER again from its saved state
+                    (its jobs kept) and waits until it answers
+  stop-node         kills slurmd of FOLDER as a crash would (the jobs it
+                    started go on until they end); the controller marks the
+                    node down once it has not answered for 10 s
+  start-node        starts slurmd of FOLDER again and waits until the node
+                    takes jobs
+
+Options of start:
+  --cpus N   the node's task slots (default: four per core of this
+             machine, so that short cases keep the cores busy)
+  --stock    the scheduler as Slurm sets it by default (without this
+             script's settings that start waiting jobs at once)
 
 Ports: $KORVALEN_SLURM_PORT for slurmctld, one above for slurmd; without it,
 two free ports chosen at start, so that clusters of different folders never
-meet. A cluster that runs keeps its ports.
+meet. A cluster that runs keeps its ports, and so does a controller or node
+started again.
 
 Exit codes:
   0  done
-  1  bad command line
+  1  bad command line (or, for status, the controller does not answer)
   2  a daemon failed to start or the cluster did not come up (its log says why)
   3  the cluster cannot run on this machine (programs missing or not allowed);
      the reason is printed as "cannot start here: <reason>"
@@ -36,11 +54,18 @@ USAGE
 
 command_name=""
 folder="${KORVALEN_SLURM_DIR:-/tmp/korvalen-slurm-$(id -u)}"
+cpus=""
+stock=0
 while [ $# -gt 0 ]; do
     case "$1" in
         -h|--help) usage; exit 0 ;;
         --dir) [ $# -ge 2 ] || { echo "--dir needs a folder" >&2; exit 1; }; folder="$2"; shift 2 ;;
-        start|stop|status) [ -z "$command_name" ] || { echo "one command only" >&2; exit 1; }; command_name="$1"; shift ;;
+        --cpus)
+            [ $# -ge 2 ] && [[ "$2" =~ ^[1-9][0-9]{0,4}$ ]] || { echo "--cpus needs a count from 1" >&2; exit 1; }
+            cpus="$2"; shift 2 ;;
+        --stock) stock=1; shift ;;
+        start|stop|status|stop-controller|start-controller|stop-node|start-node)
+            [ -z "$command_name" ] || { echo "one command only" >&2; exit 1; }; command_name="$1"; shift ;;
         *) echo "unknown argument: $1 (see --help)" >&2; exit 1 ;;
     esac
 done
@@ -74,6 +99,20 @@ stop_pidfiles() {
         sleep 0.05
     done
     kill -9 "${pids[@]}" 2>/dev/null
+    return 0
+}
+
+# Kills the daemon of a pid file at once, as a crash would, and waits until
+# it is gone.
+kill_pidfile() {
+    local pid
+    pid="$(cat "$1" 2>/dev/null)"
+    rm -f "$1"
+    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || return 0
+    for _ in $(seq 100); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.05
+    done
     return 0
 }
 
@@ -124,13 +163,17 @@ fail_start() {
 }
 
 write_config() {
-    local host cpus user
+    local host slots user scheduling
     host="$(hostname -s 2>/dev/null || hostname)"
-    # Four task slots per core: the controller starts waiting tasks once a
-    # second, and a farm test's cases are short, so one task per core would
-    # leave the cores idle most of each second.
-    cpus="$(($(nproc) * 4))"
+    # Four task slots per core unless told: a test's tasks are short and
+    # mostly wait for the engine to start, so one task per core would leave
+    # the cores idle.
+    slots="${cpus:-$(($(nproc) * 4))}"
     user="$(id -un)"
+    # Without --stock, waiting jobs start as soon as they are submitted or
+    # a slot frees, not at the scheduler's next pass.
+    scheduling="SchedulerParameters=batch_sched_delay=0,sched_min_interval=0"
+    [ "$stock" -eq 1 ] && scheduling="# the scheduler's own settings (--stock)"
     cat >"$conf" <<CONF
 # A one-machine cluster written by tools/slurm-local.sh for this machine.
 ClusterName=korvalen
@@ -158,7 +201,7 @@ MpiDefault=none
 SelectType=select/cons_tres
 SelectTypeParameters=CR_CPU
 SchedulerType=sched/backfill
-SchedulerParameters=batch_sched_delay=0,sched_min_interval=0
+$scheduling
 ReturnToService=2
 MinJobAge=600
 MaxJobCount=100000
@@ -167,9 +210,44 @@ SlurmctldTimeout=10
 SlurmdTimeout=10
 MessageTimeout=5
 SlurmdParameters=config_overrides
-NodeName=korvalen-node NodeHostname=$host NodeAddr=127.0.0.1 CPUs=$cpus State=UNKNOWN
+NodeName=korvalen-node NodeHostname=$host NodeAddr=127.0.0.1 CPUs=$slots State=UNKNOWN
 PartitionName=farm Nodes=korvalen-node Default=YES MaxTime=INFINITE State=UP
 CONF
+}
+
+# The daemons keep no descriptor of the caller's output open. clean ("-c")
+# starts a daemon afresh, without the jobs of an earlier run.
+start_controller_daemon() {
+    slurmctld ${1:+-c} -f "$conf" </dev/null >>"$folder/daemons.log" 2>&1
+}
+
+start_node_daemon() {
+    slurmd -c -f "$conf" -N korvalen-node </dev/null >>"$folder/daemons.log" 2>&1
+}
+
+# The node takes jobs: answering, neither down, drained nor unknown.
+node_up() {
+    local state
+    state="$(SLURM_CONF="$conf" sinfo -h -n korvalen-node -o %t 2>/dev/null)"
+    case "$state" in
+        idle | alloc | mix | comp) return 0 ;;
+        *) return 1 ;;
+    esac
+}
+
+# Waits until the test holds; two minutes only end a wait that hangs, a
+# loaded machine takes its time.
+wait_until() {
+    local tries
+    for tries in $(seq 1200); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+cluster_up() {
+    controller_up && node_up
 }
 
 start_cluster() {
@@ -194,29 +272,52 @@ start_cluster() {
             fail_start "cannot write the munge key"
     fi
     write_config
-    PATH="$PATH:/usr/sbin"
     munged --force --socket="$folder/munge/munge.socket" --key-file="$folder/munge/munge.key" \
         --pid-file="$folder/munge/munged.pid" --log-file="$folder/munge/munged.log" \
         --seed-file="$folder/munge/munged.seed" </dev/null >>"$folder/daemons.log" 2>&1 ||
         fail_start "munged did not start"
-    # The daemons keep no descriptor of the caller's output open.
-    # -c: a cluster of its own each time, with no job of an earlier one.
-    slurmctld -c -f "$conf" </dev/null >>"$folder/daemons.log" 2>&1 || fail_start "slurmctld did not start"
-    slurmd -c -f "$conf" -N korvalen-node </dev/null >>"$folder/daemons.log" 2>&1 || fail_start "slurmd did not start"
-    # Two minutes only end a start that hangs; a loaded machine takes its time.
-    local tries
-    for tries in $(seq 1200); do
-        if controller_up && [ "$(SLURM_CONF="$conf" sinfo -h -n korvalen-node -o %t 2>/dev/null)" = "idle" ]; then
-            echo "SLURM_CONF=$conf"
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail_start "the node did not become idle within 120 s"
+    start_controller_daemon clean || fail_start "slurmctld did not start"
+    start_node_daemon || fail_start "slurmd did not start"
+    wait_until cluster_up || fail_start "the node did not become idle within 120 s"
+    echo "SLURM_CONF=$conf"
 }
 
+# A daemon of a running cluster did not come back: its log says why; the
+# rest of the cluster is left as it is.
+fail_restart() {
+    echo "$1" >&2
+    for log in "$folder/daemons.log" "$2"; do
+        [ -f "$log" ] && { echo "--- $log" >&2; tail -n 15 "$log" >&2; }
+    done
+    exit 2
+}
+
+# Only a folder whose cluster was started here has a daemon to start again.
+need_config() {
+    [ -f "$conf" ] || { echo "no cluster was started in $folder (no slurm.conf)" >&2; exit 1; }
+}
+
+start_controller() {
+    need_config
+    controller_up && return 0
+    start_controller_daemon || fail_restart "slurmctld did not start" "$folder/slurmctld.log"
+    wait_until controller_up || fail_restart "the controller did not answer within 120 s" "$folder/slurmctld.log"
+}
+
+start_node() {
+    need_config
+    [ -f "$folder/slurmd.pid" ] && kill -0 "$(cat "$folder/slurmd.pid" 2>/dev/null)" 2>/dev/null && return 0
+    start_node_daemon || fail_restart "slurmd did not start" "$folder/slurmd.log"
+    wait_until cluster_up || fail_restart "the node did not take jobs within 120 s" "$folder/slurmd.log"
+}
+
+PATH="$PATH:/usr/sbin"
 case "$command_name" in
     start) start_cluster ;;
     stop) stop_cluster ;;
     status) controller_up ;;
+    stop-controller) need_config; stop_pidfiles "$folder/slurmctld.pid" ;;
+    start-controller) start_controller ;;
+    stop-node) need_config; kill_pidfile "$folder/slurmd.pid" ;;
+    start-node) start_node ;;
 esac

@@ -1,5 +1,7 @@
 #include "browser/launcher/farm_command.h"
 
+#include "common/control_bytes.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -7,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +26,20 @@ std::string TrimmedFarmText(const std::string& text)
         return {};
     const auto last = text.find_last_not_of(" \t\r\n");
     return text.substr(first, last - first + 1);
+}
+
+// A command's words as a message shows them: trimmed, control bytes escaped
+// (a terminal sequence in a scheduler's error never reaches the window as
+// such), and at most kShownLimit bytes of them (a client gone wrong may
+// write megabytes).
+std::string ShownFarmText(const std::string& text)
+{
+    constexpr std::size_t kShownLimit = 2000;
+    const std::string trimmed = TrimmedFarmText(text);
+    std::string shown = korvalen::EscapeControlBytes(std::string_view(trimmed).substr(0, kShownLimit));
+    if (trimmed.size() > kShownLimit)
+        shown += " [... " + std::to_string(trimmed.size() - kShownLimit) + " more bytes]";
+    return shown;
 }
 
 // The child's environment: this process's, with the given variables set.
@@ -107,19 +124,19 @@ bool FollowFarmChild(pid_t pid, FarmPipe& out, FarmPipe& err, CommandOutcome& ou
 std::string CommandOutcome::Describe(const std::string& program, int timeoutMs) const
 {
     switch (kind) {
-    case Kind::NotStarted: return program + " could not be started: " + failure;
+    case Kind::NotStarted: return program + " could not be started: " + ShownFarmText(failure);
     case Kind::TimedOut: {
         // What it said before it was stopped (a scheduler that retries says why).
-        const std::string said = TrimmedFarmText(errors);
+        const std::string said = ShownFarmText(errors);
         return program + " did not answer within " + std::to_string((timeoutMs + 999) / 1000) + " s" +
                (said.empty() ? std::string() : ": " + said);
     }
     case Kind::Signalled: return program + " was ended by signal " + std::to_string(exitCode);
     case Kind::Exited: break;
     }
-    std::string said = TrimmedFarmText(errors);
+    std::string said = ShownFarmText(errors);
     if (said.empty())
-        said = TrimmedFarmText(output);
+        said = ShownFarmText(output);
     if (said.empty())
         said = program + " ended with status " + std::to_string(exitCode);
     return said;

@@ -24,7 +24,8 @@ struct CommandOutcome {
 
     bool Succeeded() const { return kind == Kind::Exited && exitCode == 0; }
     // What the command said about its failure: its error text, else its
-    // output, else how it ended; program names the command.
+    // output, else how it ended; program names the command. Control bytes
+    // are escaped and a long text is cut to its first 2,000 bytes.
     std::string Describe(const std::string& program, int timeoutMs) const;
 };
 

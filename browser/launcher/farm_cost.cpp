@@ -16,8 +16,7 @@ void FarmCostCalculator::Open(const std::string& profile)
     savedSpeedText = platform::getProfileString(profile, kFarmSection, "This Computers Speed");
     if (!savedSpeedText.empty() && !ParseSpiceValue(savedSpeedText, computerSpeed))
         computerSpeed = 0.0;
-    savedFarmAddress = platform::getProfileString(profile, kFarmSection, "Farm IP");
-    farmAddress = savedFarmAddress.substr(0, kFarmAddressLimit);
+    farmAddress = platform::getProfileString(profile, kFarmSection, "Farm IP").substr(0, kFarmAddressLimit);
     estimatedCost = simCount * computerSpeed * estimatedTime;
     authorizedCost = estimatedCost * 1.25;
 }
@@ -38,9 +37,6 @@ bool FarmCostCalculator::Accept(const std::string& profile, std::string& message
         message = kFarmCostTooHigh;
         return false;
     }
-    farmAddress = farmAddress.substr(0, kFarmAddressLimit);
-    if (farmAddress != savedFarmAddress && !farmAddress.empty())
-        platform::writeProfileString(profile, kFarmSection, "Farm IP", farmAddress);
     double savedSpeed = 0.0;
     if (savedSpeedText.empty() || !ParseSpiceValue(savedSpeedText, savedSpeed))
         savedSpeed = 0.0;

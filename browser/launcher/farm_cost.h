@@ -30,17 +30,17 @@ struct FarmCostCalculator {
     // number of simulations of the batch.
     FarmCostCalculator(double time, int count);
 
-    // The window opens: the speed and the farm's address from the profile's
-    // "Farm" section; the estimated cost, and 1.25 times it as the
-    // authorized cost.
+    // The window opens: the speed and the farm's address (the submit host
+    // of the farm settings, shown only) from the profile's "Farm" section;
+    // the estimated cost, and 1.25 times it as the authorized cost.
     void Open(const std::string& profile);
     // "DoCalc": the estimated cost from the values; false, leaving it, when
     // the speed is 0 (message says so).
     bool Calculate(std::string& message);
     // "Simulate": false, with the message, when the estimated cost is above
-    // the authorized cost (the window stays). Otherwise the address (when
-    // changed and not empty) and the speed (when changed and not 0) are
-    // written to the profile.
+    // the authorized cost (the window stays). Otherwise the speed (when
+    // changed and not 0) is written to the profile; the farm's address is
+    // the farm settings' own, changed only there.
     bool Accept(const std::string& profile, std::string& message);
 
     int simCount = 0;
@@ -52,7 +52,6 @@ struct FarmCostCalculator {
     std::string farmAddress; // at most kFarmAddressLimit characters
     double accountBalance = 0.0;
     FarmWaitMode waitMode = FarmWaitMode::WaitForFarm;
-    std::string savedFarmAddress;
     std::string savedSpeedText;
     // "Eliminate print commands": the remote batch's netlists then carry no
     // print lines (the document's run state takes it on Simulate).

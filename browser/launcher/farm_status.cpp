@@ -1,5 +1,6 @@
 #include "browser/launcher/farm_status.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -43,6 +44,15 @@ int FarmStatus::RemainingTicks(int nowTicks) const
     if (remaining < INT_MIN)
         return INT_MIN;
     return static_cast<int>(remaining);
+}
+
+int FarmStatus::RemainingTicksAfter(int nowTicks, int ended) const
+{
+    if (startTicks == 0 || ended <= 0 || simCount <= 0)
+        return RemainingTicks(nowTicks);
+    const double perCase = static_cast<double>(nowTicks - startTicks) / std::min(ended, simCount);
+    const double remaining = perCase * (simCount - std::min(ended, simCount));
+    return remaining >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(std::max(0.0, remaining));
 }
 
 std::string FarmStatus::StatusText() const

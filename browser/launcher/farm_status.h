@@ -27,6 +27,10 @@ public:
     // 0 before Start, else the estimate of simCount from the start on, less
     // the ticks gone by since (negative once the estimate is overdue).
     int RemainingTicks(int nowTicks) const;
+    // The ticks left once `ended` of the simCount cases have ended: the
+    // ticks gone by since the start spread over the cases left, as the
+    // batch has gone so far; before the first case ended, RemainingTicks.
+    int RemainingTicksAfter(int nowTicks, int ended) const;
     // "%e,%e,%e,%d,%e,%e,%d" of simTimeMs, costRate, costBase, simCount,
     // simTimeScaled, perSimulation, batchSize.
     std::string StatusText() const;

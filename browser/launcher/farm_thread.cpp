@@ -1,6 +1,8 @@
 #include "browser/launcher/farm_thread.h"
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <utility>
 
 namespace browser {
@@ -21,6 +23,12 @@ std::string JoinFarmLines(const std::vector<std::string>& lines)
     return text;
 }
 
+FarmJobLimits WithPollInterval(FarmJobLimits limits, int pollIntervalMs)
+{
+    limits.pollIntervalMs = pollIntervalMs;
+    return limits;
+}
+
 } // namespace
 
 FarmConnection ConnectFarm(const FarmSettings& settings, std::string& error)
@@ -29,14 +37,18 @@ FarmConnection ConnectFarm(const FarmSettings& settings, std::string& error)
     connection.runner = MakeFarmCommandRunner(settings, error);
     if (connection.runner)
         connection.transport = std::make_unique<SlurmTransport>(*connection.runner, settings);
+    connection.limits.outageMs = std::max(1, settings.outageMinutes) * 60 * 1000;
     return connection;
 }
 
 CDlgThread::CDlgThread(FarmConnection connection, std::vector<FarmCase> cases, std::string jobName,
                        FarmStatus estimator, int pollIntervalMs, std::function<std::int64_t()> clock)
     : connection_(std::move(connection)), caseCount_(static_cast<int>(cases.size())),
-      job_(*connection_.transport, std::move(cases), std::move(jobName), estimator), pollIntervalMs_(pollIntervalMs),
-      clock_(clock ? std::move(clock) : std::function<std::int64_t()>(FarmSteadyMs))
+      resultFolder_(cases.empty() ? std::string() : cases.front().resultFolder),
+      job_(*connection_.transport, std::move(cases), std::move(jobName), estimator,
+           WithPollInterval(connection_.limits, pollIntervalMs)),
+      pollIntervalMs_(pollIntervalMs), clock_(clock ? std::move(clock) : std::function<std::int64_t()>(FarmSteadyMs)),
+      origin_(clock_())
 {
     Publish();
     worker_ = std::thread([this] { Work(); });
@@ -52,6 +64,11 @@ CDlgThread::~CDlgThread()
     worker_.join();
 }
 
+int CDlgThread::Ticks() const
+{
+    return static_cast<int>(std::clamp<std::int64_t>(clock_() - origin_ + 1, 1, INT_MAX));
+}
+
 void CDlgThread::Publish()
 {
     FarmJobSnapshot next;
@@ -62,10 +79,15 @@ void CDlgThread::Publish()
     next.failure = job_.failure();
     next.messages = job_.messages();
     next.progress = job_.progress();
+    next.clusterProblem = job_.clusterProblem();
     next.caseCount = caseCount_;
+    next.resultFolder = resultFolder_;
     if (job_.estimator().started()) {
-        const auto now = static_cast<int>(clock_() & 0x3fffffff);
-        next.remainingSeconds = std::max(0, job_.estimator().RemainingTicks(now) / 1000);
+        // As the batch has gone so far once cases have ended; an estimate
+        // that is overdue before any did says nothing.
+        const int remaining = job_.estimator().RemainingTicksAfter(
+            Ticks(), next.progress.completed + next.progress.failed + next.progress.receiving);
+        next.remainingSeconds = remaining >= 0 ? remaining / 1000 : -1;
     }
     {
         const std::lock_guard<std::mutex> guard(lock_);
@@ -93,11 +115,11 @@ void CDlgThread::Work()
         if (abort)
             job_.Abort();
         else
-            job_.Step(static_cast<int>(clock_() & 0x3fffffff));
+            job_.Step(Ticks());
         Publish();
         if (job_.over())
             return;
-        delayMs = job_.stage() == FarmStage::ReceivingResults ? pollIntervalMs_ : 0;
+        delayMs = job_.stage() == FarmStage::ReceivingResults && !job_.receiving() ? pollIntervalMs_ : 0;
     }
 }
 
@@ -132,9 +154,53 @@ bool CDlgThread::WaitUntil(const std::function<bool(const FarmJobSnapshot&)>& te
     return changed_.wait_for(held, std::chrono::milliseconds(timeoutMs), [&] { return test(snapshot_); });
 }
 
+namespace {
+
+// The failed cases, one a line, at most `most` of them; "" for none.
+std::string FarmFailureLines(const std::vector<FarmCaseFailure>& failures, std::size_t most)
+{
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < failures.size() && i < most; ++i)
+        lines.push_back(failures[i].name + ": " + failures[i].reason);
+    if (failures.size() > most)
+        lines.push_back("... and " + std::to_string(failures.size() - most) + " more");
+    return JoinFarmLines(lines);
+}
+
+// Where the logs of the failed cases are, when one of them left a log.
+std::string FarmLogsLine(const FarmJobSnapshot& snapshot)
+{
+    for (const FarmCaseFailure& failure : snapshot.progress.failures)
+        if (failure.reason != kFarmCancelledReason)
+            return "The log of each failed case is <case>" + std::string(kFarmFailureLogExtension) + " in " +
+                   snapshot.resultFolder + ".";
+    return {};
+}
+
+std::string FarmRunningStatus(const FarmJobSnapshot& snapshot)
+{
+    const FarmProgress& progress = snapshot.progress;
+    std::string line = FarmStageText(snapshot.stage);
+    if (snapshot.stage != FarmStage::ReceivingResults)
+        return line;
+    line += ": " + std::to_string(progress.completed) + " of " + std::to_string(snapshot.caseCount) +
+            " cases finished" + (progress.failed ? ", " + std::to_string(progress.failed) + " failed" : "");
+    if (!snapshot.clusterProblem.empty())
+        line += "\r\n" + snapshot.clusterProblem;
+    else if (progress.running == 0 && progress.pending > 0 && !progress.waitReason.empty())
+        line += "\r\nWaiting for the cluster: " + progress.waitReason;
+    return line;
+}
+
+} // namespace
+
 FarmStatusView FarmStatusViewOf(const FarmJobSnapshot& snapshot)
 {
     static constexpr const char* kMarks[] = {"   ", ">> ", "OK ", "XX "};
+    // The status line of a failure names the first ones; the window's list
+    // holds many more.
+    constexpr std::size_t kStatusFailures = 20;
+    constexpr std::size_t kListedFailures = 1000;
     FarmStatusView view;
     for (int i = 0; i < kFarmStageCount; ++i) {
         const auto at = static_cast<std::size_t>(i);
@@ -150,7 +216,7 @@ FarmStatusView FarmStatusViewOf(const FarmJobSnapshot& snapshot)
     view.messageText = messages.empty() ? std::string(kFarmWaitingToConnect) : JoinFarmLines(messages);
 
     const FarmProgress& progress = snapshot.progress;
-    const int ended = progress.completed + progress.failed + progress.unknown;
+    const int ended = progress.completed + progress.failed + progress.receiving;
     const bool sent = snapshot.marks[static_cast<std::size_t>(FarmStage::Preparing)] == FarmStageMark::Done;
     view.sentRange = view.runRange = snapshot.caseCount;
     view.sentCount = sent ? snapshot.caseCount : 0;
@@ -159,25 +225,30 @@ FarmStatusView FarmStatusViewOf(const FarmJobSnapshot& snapshot)
         view.remainingText = "Time in Sec for Nimbrosa to finish = " + std::to_string(snapshot.remainingSeconds);
         view.remainingTime = std::to_string(snapshot.remainingSeconds) + " s";
     }
+    if (sent)
+        view.countsText =
+            "Pending " + std::to_string(progress.pending) + ", running " + std::to_string(progress.running) +
+            (progress.receiving ? ", receiving " + std::to_string(progress.receiving) : "") + ", finished " +
+            std::to_string(progress.completed) + ", failed " + std::to_string(progress.failed);
+    view.failuresText = FarmFailureLines(progress.failures, kListedFailures);
 
-    const std::string counts =
-        std::to_string(progress.completed) + " of " + std::to_string(snapshot.caseCount) + " cases finished";
     switch (snapshot.state) {
-    case FarmJobState::Running:
-        view.statusLine = FarmStageText(snapshot.stage);
-        if (snapshot.stage == FarmStage::ReceivingResults)
-            view.statusLine +=
-                ": " + counts + (progress.failed ? ", " + std::to_string(progress.failed) + " failed" : "");
-        break;
+    case FarmJobState::Running: view.statusLine = FarmRunningStatus(snapshot); break;
     case FarmJobState::Finished:
         view.statusLine = "All " + std::to_string(snapshot.caseCount) + " cases came back.";
         break;
-    case FarmJobState::Failed:
-        view.statusLine = snapshot.failure;
-        if (!progress.failedCases.empty())
-            view.statusLine += "\r\n" + JoinFarmLines(progress.failedCases);
+    case FarmJobState::Failed: {
+        std::vector<std::string> lines = {snapshot.failure};
+        for (const std::string& part : {FarmFailureLines(progress.failures, kStatusFailures), FarmLogsLine(snapshot)})
+            if (!part.empty())
+                lines.push_back(part);
+        view.statusLine = JoinFarmLines(lines);
         break;
-    case FarmJobState::Aborted: view.statusLine = "Aborted: " + counts + "."; break;
+    }
+    case FarmJobState::Aborted:
+        view.statusLine = "Aborted: " + std::to_string(progress.completed) + " of " +
+                          std::to_string(snapshot.caseCount) + " cases finished.";
+        break;
     }
     view.abortEnabled = snapshot.state == FarmJobState::Running && !snapshot.abortPending;
     return view;

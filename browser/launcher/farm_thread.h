@@ -28,21 +28,28 @@ struct FarmJobSnapshot {
     std::string failure;
     std::vector<Msg> messages;
     FarmProgress progress;
+    // What keeps the batch from going on now (FarmJob::clusterProblem).
+    std::string clusterProblem;
     int caseCount = 0;
+    // Where the cases' results (and the failed cases' logs) land.
+    std::string resultFolder;
     // Seconds the estimator still gives the batch once it runs; -1 before.
     int remainingSeconds = -1;
     int abortCount = 0; // Abort presses so far
     bool abortPending = false;
 };
 
-// The runner and transport a batch goes through (the thread owns them).
+// The runner and transport a batch goes through (the thread owns them),
+// and what the batch puts up with.
 struct FarmConnection {
     std::unique_ptr<CommandRunner> runner;
     std::unique_ptr<FarmTransport> transport;
+    FarmJobLimits limits;
 };
 
-// The connection to the cluster the settings name; nothing, with error
-// saying why, when no runner can be made for the submit host.
+// The connection to the cluster the settings name (the outage wait taken
+// from them); nothing, with error saying why, when no runner can be made
+// for the submit host.
 FarmConnection ConnectFarm(const FarmSettings& settings, std::string& error);
 
 class CDlgThread {
@@ -69,12 +76,17 @@ public:
 private:
     void Work();
     void Publish();
+    // Milliseconds since the worker started, from 1 (a job's 0 is "not
+    // started"): whatever the clock's epoch, an int holds 24 days of them.
+    int Ticks() const;
 
     FarmConnection connection_;
     int caseCount_ = 0;
+    std::string resultFolder_;
     FarmJob job_; // touched by the worker only
     int pollIntervalMs_ = 1000;
     std::function<std::int64_t()> clock_;
+    std::int64_t origin_ = 0; // the clock when the worker started
 
     mutable std::mutex lock_;
     mutable std::condition_variable changed_;
@@ -90,7 +102,11 @@ struct FarmStatusView {
     // Each stage's text with its mark in front: "   " not reached, ">> "
     // under way, "OK " done, "XX " failed.
     std::array<std::string, kFarmStageCount> stageLines;
-    std::string statusLine;    // control 1322
+    // Control 1322: the stage and how far the batch is, or how it ended
+    // (the failure, each failed case with its reason, where their logs are).
+    std::string statusLine;
+    std::string countsText;    // control 1345: pending, running, finished, failed
+    std::string failuresText;  // control 1346: "<case>: <reason>" a line
     std::string remainingText; // control 1337
     std::string remainingTime; // control 1307, "Estimated time remaining": "<n> s"
     std::string messageText;   // control 1344, "\r\n" between messages

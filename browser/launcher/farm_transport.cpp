@@ -1,14 +1,17 @@
 #include "browser/launcher/farm_transport.h"
 
+#include "platform/listing_lines.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <map>
 #include <system_error>
+#include <unistd.h>
 
 namespace browser {
 
@@ -17,6 +20,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kFarmScriptName = "run_case.sh";
+// The most time one poll spends taking in the cases that ended (moving
+// their results, reading why they failed); a cluster whose cases end
+// faster than that has the rest taken in at the next polls, and at the end.
+constexpr std::chrono::milliseconds kFarmTakeInBudget{20};
+// The most failed cases a message names one by one.
+constexpr std::size_t kFarmListedFailures = 20;
 
 // Slurm takes a job name of letters, digits and ".-_" here; anything else in
 // a drawing's name becomes '_'.
@@ -44,32 +53,21 @@ bool AllDigits(const std::string& text)
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// The task numbers of a task field up to lastTask: "7", or "[4-6,9%2]" (a
-// throttle after %).
-std::vector<int> FarmTaskNumbers(std::string field, int lastTask)
+// The bytes of a regular file from offset on, at most limit of them; empty
+// when it cannot be read.
+std::string FarmFileBytes(const std::string& path, std::uint64_t offset, std::size_t limit)
 {
-    std::vector<int> numbers;
-    if (!field.empty() && field.front() == '[') {
-        field = field.substr(1, field.find(']') == std::string::npos ? std::string::npos : field.find(']') - 1);
-        field = field.substr(0, field.find('%'));
-    }
-    std::stringstream parts(field);
-    std::string part;
-    while (std::getline(parts, part, ',')) {
-        const auto dash = part.find('-');
-        const std::string first = part.substr(0, dash);
-        const std::string last = dash == std::string::npos ? first : part.substr(dash + 1);
-        if (!AllDigits(first) || !AllDigits(last) || first.size() > 9 || last.size() > 9)
-            continue;
-        const int end = std::min(std::atoi(last.c_str()), lastTask);
-        for (int n = std::atoi(first.c_str()); n <= end; ++n)
-            numbers.push_back(n);
-    }
-    return numbers;
+    platform::ListingFile file(path);
+    if (!file.isOpen() || file.stamp().size <= offset)
+        return {};
+    std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(file.stamp().size - offset, limit)), '\0');
+    const ssize_t got = ::pread(file.descriptor(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return bytes;
 }
 
-// Copies a file under a temporary name, then renames it, so that an earlier
-// result stays whole until the new one is complete.
+// Copies a file under a temporary name, then renames it, so that nothing
+// half written is ever found under the result's name.
 bool CopyFarmFile(const fs::path& from, const fs::path& to, std::string& error)
 {
     std::error_code ec;
@@ -83,6 +81,54 @@ bool CopyFarmFile(const fs::path& from, const fs::path& to, std::string& error)
         return false;
     }
     return true;
+}
+
+enum class FarmMove { Moved, Missing, Failed };
+
+// Moves a result out of the job folder: a rename where both lie on one file
+// system, else a copy. Missing when there is nothing to move.
+FarmMove MoveFarmFile(const fs::path& from, const fs::path& to, std::string& error)
+{
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (!ec)
+        return FarmMove::Moved;
+    if (ec == std::errc::no_such_file_or_directory)
+        return FarmMove::Missing;
+    if (!CopyFarmFile(from, to, error))
+        return FarmMove::Failed;
+    fs::remove(from, ec);
+    return FarmMove::Moved;
+}
+
+// Writes a text under a temporary name, then renames it into place.
+void WriteFarmText(const fs::path& path, const std::string& text)
+{
+    const fs::path partial = path.string() + ".farm-partial";
+    {
+        std::ofstream out(partial, std::ios::binary);
+        out << text;
+        if (!out)
+            return;
+    }
+    std::error_code ec;
+    fs::rename(partial, path, ec);
+    if (ec)
+        fs::remove(partial, ec);
+}
+
+// A part of a failed case's log: a heading and the head of a file.
+std::string FarmLogPart(const char* heading, const fs::path& path, std::size_t limit)
+{
+    std::error_code ec;
+    if (!fs::exists(path, ec))
+        return {};
+    std::string head = FarmFileBytes(path.string(), 0, limit);
+    if (fs::file_size(path, ec) > limit)
+        head += "\n[... the rest of " + path.filename().string() + " is left out]";
+    if (!head.empty() && head.back() != '\n')
+        head += '\n';
+    return std::string("\n--- ") + heading + " (" + path.filename().string() + ")\n" + head;
 }
 
 } // namespace
@@ -100,51 +146,17 @@ std::vector<FarmCase> FarmMonteCarloCases(const std::string& caseFolder, int lot
     return cases;
 }
 
-FarmTaskState FarmTaskStateOf(const std::string& slurmState)
+void RemoveEarlierFarmResults(const std::vector<FarmCase>& cases)
 {
-    const std::string word = slurmState.substr(0, slurmState.find(' '));
-    struct Name {
-        const char* name;
-        FarmTaskState state;
-    };
-    static constexpr Name kNames[] = {
-        {"PENDING", FarmTaskState::Pending},     {"CONFIGURING", FarmTaskState::Pending},
-        {"REQUEUED", FarmTaskState::Pending},    {"RESV_DEL_HOLD", FarmTaskState::Pending},
-        {"REQUEUE_FED", FarmTaskState::Pending}, {"REQUEUE_HOLD", FarmTaskState::Pending},
-        {"SUSPENDED", FarmTaskState::Running},   {"RUNNING", FarmTaskState::Running},
-        {"COMPLETING", FarmTaskState::Running},  {"STAGE_OUT", FarmTaskState::Running},
-        {"SIGNALING", FarmTaskState::Running},   {"RESIZING", FarmTaskState::Running},
-        {"COMPLETED", FarmTaskState::Completed}, {"CANCELLED", FarmTaskState::Cancelled},
-        {"TIMEOUT", FarmTaskState::TimedOut},    {"DEADLINE", FarmTaskState::TimedOut},
-        {"FAILED", FarmTaskState::Failed},       {"NODE_FAIL", FarmTaskState::Failed},
-        {"BOOT_FAIL", FarmTaskState::Failed},    {"OUT_OF_MEMORY", FarmTaskState::Failed},
-        {"PREEMPTED", FarmTaskState::Failed},    {"REVOKED", FarmTaskState::Failed},
-        {"SPECIAL_EXIT", FarmTaskState::Failed},
-    };
-    for (const Name& name : kNames)
-        if (word == name.name)
-            return name.state;
-    return FarmTaskState::Unknown;
-}
-
-bool IsFinished(FarmTaskState state)
-{
-    return state == FarmTaskState::Completed || state == FarmTaskState::Failed || state == FarmTaskState::Cancelled ||
-           state == FarmTaskState::TimedOut;
-}
-
-const char* FarmCaseScript()
-{
-    return "#!/bin/sh\n"
-           "# One case of a farm batch: the engine ($1) on the netlist of this\n"
-           "# array task, numbered from the array's offset ($2).\n"
-           "case_number=$(( $2 + SLURM_ARRAY_TASK_ID ))\n"
-           "exec \"$1\" -automode -nographics -uniquebill \"case_$case_number.ckt\"\n";
-}
-
-std::string FarmCaseFileBase(int caseNumber)
-{
-    return "case_" + std::to_string(caseNumber);
+    for (const FarmCase& farmCase : cases) {
+        const std::string base = (fs::path(farmCase.resultFolder) / farmCase.name).string();
+        for (const std::string& extension :
+             {std::string(".out"), std::string(".raw"), std::string(kFarmFailureLogExtension)}) {
+            std::error_code ec;
+            fs::remove(base + extension, ec);
+            fs::remove(base + extension + ".farm-partial", ec);
+        }
+    }
 }
 
 SlurmTransport::SlurmTransport(CommandRunner& runner, FarmSettings settings)
@@ -152,9 +164,18 @@ SlurmTransport::SlurmTransport(CommandRunner& runner, FarmSettings settings)
 {
 }
 
+// What the cluster runs goes on when its follower goes; the job folder stays
+// for it.
+SlurmTransport::~SlurmTransport() = default;
+
 CommandOutcome SlurmTransport::RunCommand(const std::vector<std::string>& arguments)
 {
     return runner_.Run(arguments, settings_.commandTimeoutMs);
+}
+
+std::string SlurmTransport::Describe(const CommandOutcome& outcome, const char* program) const
+{
+    return outcome.Describe(program, settings_.commandTimeoutMs);
 }
 
 FarmResult SlurmTransport::Connect()
@@ -163,9 +184,17 @@ FarmResult SlurmTransport::Connect()
     // "Slurmctld(primary) at <host> is UP"; a controller that is down
     // answers "... is DOWN" with a failing status.
     if (ping.Succeeded() && ping.output.find("is UP") != std::string::npos)
-        return {true, ping.Describe("scontrol", settings_.commandTimeoutMs)};
-    return {false,
-            "The cluster's controller does not answer: " + ping.Describe("scontrol", settings_.commandTimeoutMs)};
+        return {true, Describe(ping, "scontrol")};
+    return {false, "The cluster's controller does not answer: " + Describe(ping, "scontrol")};
+}
+
+int SlurmTransport::ClusterSlots()
+{
+    std::vector<std::string> arguments = {"sinfo", "--noheader", "--format=%P|%C"};
+    if (!settings_.partition.empty())
+        arguments.push_back("--partition=" + settings_.partition);
+    const CommandOutcome listed = RunCommand(arguments);
+    return listed.Succeeded() ? FarmSlotsOf(listed.output, settings_.partition) : 0;
 }
 
 FarmResult SlurmTransport::PrepareJobFolder()
@@ -194,7 +223,7 @@ FarmResult SlurmTransport::PrepareJobFolder()
     return {true, {}};
 }
 
-void SlurmTransport::RemoveJobFolder()
+void SlurmTransport::Release()
 {
     std::error_code ec;
     if (!jobFolder_.empty())
@@ -202,32 +231,44 @@ void SlurmTransport::RemoveJobFolder()
     jobFolder_.clear();
 }
 
-FarmResult SlurmTransport::SubmitArray(int firstCase, int count, const std::string& jobName)
+FarmResult SlurmTransport::SubmitArray(int firstTask, int taskCount, const std::string& jobName)
 {
     std::vector<std::string> arguments = {"sbatch", "--parsable", "--no-requeue", "--job-name=" + FarmJobName(jobName),
-                                          "--array=1-" + std::to_string(count), "--chdir=" + jobFolder_,
+                                          "--array=1-" + std::to_string(taskCount), "--chdir=" + jobFolder_,
                                           // Relative to the job folder: its name is never read as a pattern.
                                           "--output=slurm_%A_%a.log"};
     if (!settings_.partition.empty())
         arguments.push_back("--partition=" + settings_.partition);
     if (settings_.timeLimitMinutes > 0)
-        arguments.push_back("--time=" + std::to_string(settings_.timeLimitMinutes));
-    arguments.push_back((fs::path(jobFolder_) / kFarmScriptName).string());
-    arguments.push_back(settings_.enginePath);
-    arguments.push_back(std::to_string(firstCase));
+        arguments.push_back("--time=" + std::to_string(settings_.timeLimitMinutes * casesPerTask_));
+    for (std::string argument :
+         {(fs::path(jobFolder_) / kFarmScriptName).string(), settings_.enginePath, jobFolder_,
+          std::to_string(tasks_[static_cast<std::size_t>(firstTask)].firstCase), std::to_string(casesPerTask_),
+          std::to_string(cases_.size()), std::to_string(std::max(0, settings_.timeLimitMinutes) * 60)})
+        arguments.push_back(std::move(argument));
     const CommandOutcome submitted = RunCommand(arguments);
     if (!submitted.Succeeded())
-        return {false, "The cluster refused the batch: " + submitted.Describe("sbatch", settings_.commandTimeoutMs)};
+        return {false, "The cluster refused the batch: " + Describe(submitted, "sbatch")};
     // "<id>" or "<id>;<cluster>".
     std::string id = submitted.output.substr(0, submitted.output.find_first_of(";\r\n"));
     if (!AllDigits(id))
-        return {false, "sbatch gave no job id: " + submitted.Describe("sbatch", settings_.commandTimeoutMs)};
-    arrays_.push_back({id, firstCase, count});
+        return {false, "sbatch gave no job id: " + Describe(submitted, "sbatch")};
+    arrays_.push_back({id, firstTask, taskCount});
+    for (int t = 0; t < taskCount; ++t)
+        tasks_[static_cast<std::size_t>(firstTask + t)].array = static_cast<int>(arrays_.size()) - 1;
     jobIds_.push_back(id);
     return {true, {}};
 }
 
-FarmResult SlurmTransport::Submit(const std::vector<FarmCase>& cases, const std::string& jobName)
+FarmResult SlurmTransport::CancelSent()
+{
+    const CommandOutcome cancelled = RunCommand({"scancel", JoinFarmIds(jobIds_)});
+    if (!cancelled.Succeeded())
+        return {false, Describe(cancelled, "scancel")};
+    return {true, {}};
+}
+
+FarmResult SlurmTransport::Submit(const std::vector<FarmCase>& cases, const std::string& jobName, double caseSeconds)
 {
     if (!jobIds_.empty())
         return {false, "This batch was already sent."};
@@ -236,115 +277,283 @@ FarmResult SlurmTransport::Submit(const std::vector<FarmCase>& cases, const std:
     if (settings_.enginePath.empty())
         return {false, "No engine is set for the farm's nodes."};
     cases_ = cases;
-    states_.assign(cases_.size(), FarmTaskState::Pending);
+    const int total = static_cast<int>(cases_.size());
+    caseStates_.assign(cases_.size(), CaseState::Waiting);
+    statuses_.assign(cases_.size(), 0);
+    reasons_.assign(cases_.size(), std::string());
     FarmResult prepared = PrepareJobFolder();
     if (!prepared.ok) {
-        RemoveJobFolder();
+        Release();
         return prepared;
     }
+    casesPerTask_ = FarmCasesPerTask(total, caseSeconds, ClusterSlots());
+    tasks_.clear();
+    taskOfCase_.assign(cases_.size(), 0);
+    for (int first = 0; first < total; first += casesPerTask_) {
+        Task task;
+        task.firstCase = task.nextCase = first;
+        task.caseCount = std::min(casesPerTask_, total - first);
+        for (int i = first; i < first + task.caseCount; ++i)
+            taskOfCase_[static_cast<std::size_t>(i)] = static_cast<int>(tasks_.size());
+        tasks_.push_back(task);
+    }
     const int perArray = std::max(1, settings_.maxArrayTasks);
-    const int total = static_cast<int>(cases_.size());
-    for (int first = 0; first < total; first += perArray) {
-        FarmResult sent = SubmitArray(first, std::min(perArray, total - first), jobName);
+    const int taskTotal = static_cast<int>(tasks_.size());
+    for (int first = 0; first < taskTotal; first += perArray) {
+        const int count = std::min(perArray, taskTotal - first);
+        for (int t = 0; t < count; ++t)
+            tasks_[static_cast<std::size_t>(first + t)].number = t + 1;
+        FarmResult sent = SubmitArray(first, count, jobName);
         if (sent.ok)
             continue;
         // What was sent of this batch goes back, so that nothing runs of a
         // batch reported as refused; its folder goes once nothing can use it.
         if (jobIds_.empty()) {
-            RemoveJobFolder();
+            Release();
             return sent;
         }
-        const CommandOutcome cancelled = RunCommand({"scancel", JoinFarmIds(jobIds_)});
-        if (!cancelled.Succeeded())
-            sent.message += "\nThe arrays already sent could not be cancelled: " +
-                            cancelled.Describe("scancel", settings_.commandTimeoutMs);
+        const FarmResult cancelled = CancelSent();
+        if (!cancelled.ok)
+            sent.message += "\nThe arrays already sent could not be cancelled: " + cancelled.message;
         return sent;
     }
-    return {true, "Submitted " + std::to_string(total) + " cases as job " + JoinFarmIds(jobIds_) + "."};
+    return {true, "Submitted " + std::to_string(total) + " cases as " + std::to_string(taskTotal) + " tasks of " +
+                      std::to_string(casesPerTask_) + (casesPerTask_ == 1 ? " case" : " cases") + " (job " +
+                      JoinFarmIds(jobIds_) + ") in the job folder " + jobFolder_ + "."};
 }
 
-FarmResult SlurmTransport::ReadStates(std::string& listing, bool& fromAccounting)
+bool SlurmTransport::Settled(const Task& task) const
 {
-    const std::string ids = JoinFarmIds(jobIds_);
-    const CommandOutcome queue =
-        RunCommand({"squeue", "--noheader", "--array", "--states=all", "--jobs=" + ids, "--format=%i|%T"});
-    if (queue.Succeeded()) {
-        listing = queue.output;
-        fromAccounting = false;
-        return {true, {}};
-    }
-    // A job the controller has forgotten is still in the accounting records
-    // where the cluster keeps them.
-    const CommandOutcome accounting =
-        RunCommand({"sacct", "--noheader", "--parsable2", "--allocations", "--jobs=" + ids, "--format=JobID,State"});
-    if (accounting.Succeeded()) {
-        listing = accounting.output;
-        fromAccounting = true;
-        return {true, {}};
-    }
-    return {false,
-            "The cluster does not report the batch's state: " + queue.Describe("squeue", settings_.commandTimeoutMs) +
-                "\n" + accounting.Describe("sacct", settings_.commandTimeoutMs)};
+    return task.phase == TaskPhase::Ended || task.phase == TaskPhase::Lost;
 }
 
-void SlurmTransport::ApplyStates(const std::string& listing)
+std::vector<std::string> SlurmTransport::ActiveJobIds() const
 {
-    std::vector<bool> reported(states_.size(), false);
-    std::stringstream lines(listing);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const auto bar = line.find('|');
-        const auto underscore = line.find('_');
-        if (bar == std::string::npos || underscore == std::string::npos || underscore > bar)
+    std::vector<std::string> ids;
+    for (const Array& array : arrays_) {
+        const auto first = tasks_.begin() + array.firstTask;
+        if (std::any_of(first, first + array.taskCount, [this](const Task& task) { return !Settled(task); }))
+            ids.push_back(array.jobId);
+    }
+    return ids;
+}
+
+void SlurmTransport::ApplyQueueLine(const FarmQueueLine& line, std::vector<QueueListing>& listing)
+{
+    for (const Array& array : arrays_) {
+        if (array.jobId != line.jobId)
             continue;
-        const std::string jobId = line.substr(0, underscore);
-        std::string stateText = line.substr(bar + 1);
-        stateText = stateText.substr(0, stateText.find_first_of("|\r"));
-        const FarmTaskState state = FarmTaskStateOf(stateText);
-        for (const Array& array : arrays_) {
-            if (array.jobId != jobId)
-                continue;
-            for (int task : FarmTaskNumbers(line.substr(underscore + 1, bar - underscore - 1), array.count)) {
-                if (task < 1 || task > array.count)
-                    continue;
-                const std::size_t index = static_cast<std::size_t>(array.firstCase + task - 1);
-                states_[index] = state;
-                reported[index] = true;
+        const QueueListing shown = line.state == FarmTaskState::Pending   ? QueueListing::Waiting
+                                   : line.state == FarmTaskState::Running ? QueueListing::Running
+                                                                          : QueueListing::Absent;
+        if (shown == QueueListing::Waiting && waitReason_.empty())
+            waitReason_ = line.reason;
+        for (int number : FarmTaskNumbers(line.tasks, array.taskCount))
+            if (number >= 1)
+                listing[static_cast<std::size_t>(array.firstTask + number - 1)] = shown;
+    }
+}
+
+bool SlurmTransport::ReadQueue(std::vector<QueueListing>& listing, std::string& said)
+{
+    const std::vector<std::string> ids = ActiveJobIds();
+    if (ids.empty())
+        return true;
+    // One line for each array's waiting tasks, one for each running task:
+    // the output grows with the arrays and the slots, not with the cases.
+    const CommandOutcome queue =
+        RunCommand({"squeue", "--noheader", "--jobs=" + JoinFarmIds(ids), "--format=%F|%K|%T|%r"});
+    if (!queue.Succeeded()) {
+        // Asked about one job alone, squeue refuses one it no longer knows
+        // (asked about several, it leaves such a one out): none of its tasks
+        // waits or runs.
+        const bool forgotten = ids.size() == 1 && queue.kind == CommandOutcome::Kind::Exited &&
+                               queue.errors.find("Invalid job id") != std::string::npos;
+        if (!forgotten)
+            said = Describe(queue, "squeue");
+        return forgotten;
+    }
+    waitReason_.clear();
+    for (const FarmQueueLine& line : ReadFarmQueue(queue.output))
+        ApplyQueueLine(line, listing);
+    return true;
+}
+
+std::string SlurmTransport::TaskLogPath(const Task& task) const
+{
+    const Array& array = arrays_[static_cast<std::size_t>(task.array)];
+    return (fs::path(jobFolder_) / ("slurm_" + array.jobId + "_" + std::to_string(task.number) + ".log")).string();
+}
+
+void SlurmTransport::ReadTaskProgress(Task& task)
+{
+    constexpr std::size_t kReadLimit = 1u << 20;
+    const std::string path = (fs::path(jobFolder_) / FarmProgressFileName(task.firstCase + 1)).string();
+    for (;;) {
+        const std::string bytes = FarmFileBytes(path, task.progressRead, kReadLimit);
+        // A line still being written is taken once it is whole.
+        const std::size_t whole = bytes.rfind('\n');
+        if (whole == std::string::npos)
+            return;
+        task.progressRead += whole + 1;
+        if (task.phase == TaskPhase::Queued)
+            task.phase = TaskPhase::Started;
+        std::size_t start = 0;
+        while (start <= whole) {
+            const std::size_t end = bytes.find('\n', start);
+            const FarmProgressLine line = ReadFarmProgressLine(std::string_view(bytes).substr(start, end - start));
+            start = end + 1;
+            const int index = line.caseNumber - 1;
+            if (line.kind == FarmProgressLine::Kind::CaseEnded && index >= task.firstCase &&
+                index < task.firstCase + task.caseCount &&
+                caseStates_[static_cast<std::size_t>(index)] == CaseState::Waiting) {
+                caseStates_[static_cast<std::size_t>(index)] = CaseState::Ended;
+                statuses_[static_cast<std::size_t>(index)] = line.status;
+                endedCases_.push_back(index);
+                task.nextCase = std::max(task.nextCase, index + 1);
+            } else if (line.kind == FarmProgressLine::Kind::TaskEnded) {
+                task.phase = TaskPhase::Ended;
+                for (int i = task.firstCase; i < task.firstCase + task.caseCount; ++i)
+                    if (caseStates_[static_cast<std::size_t>(i)] == CaseState::Waiting)
+                        FailCase(i, "its task ended without running it", TaskLogPath(task));
+                return;
             }
         }
+        if (bytes.size() < kReadLimit)
+            return;
     }
-    // A case that had not ended and is no longer listed is not known to
-    // have done anything.
-    for (std::size_t i = 0; i < states_.size(); ++i)
-        if (!reported[i] && !IsFinished(states_[i]))
-            states_[i] = FarmTaskState::Unknown;
+}
+
+void SlurmTransport::TakeIn(bool withinBudget)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kFarmTakeInBudget;
+    while (!endedCases_.empty() && (!withinBudget || std::chrono::steady_clock::now() < deadline)) {
+        const int index = endedCases_.front();
+        endedCases_.pop_front();
+        EndCase(index, statuses_[static_cast<std::size_t>(index)]);
+    }
+}
+
+void SlurmTransport::EndCase(int index, int status)
+{
+    const FarmCase& farmCase = cases_[static_cast<std::size_t>(index)];
+    const std::string base = (fs::path(jobFolder_) / FarmCaseFileBase(index + 1)).string();
+    if (status != 0)
+        return FailCase(
+            index, FarmCaseFailureReason(base + ".out", base + ".log", {}, status, settings_.timeLimitMinutes), {});
+    const std::string target = (fs::path(farmCase.resultFolder) / farmCase.name).string();
+    std::string error;
+    const FarmMove listing = MoveFarmFile(base + ".out", target + ".out", error);
+    if (listing == FarmMove::Missing)
+        return FailCase(index, "the engine ended without a listing", {});
+    if (listing == FarmMove::Moved && MoveFarmFile(base + ".raw", target + ".raw", error) != FarmMove::Failed) {
+        caseStates_[static_cast<std::size_t>(index)] = CaseState::Completed;
+        return;
+    }
+    std::error_code ec;
+    fs::remove(target + ".out", ec);
+    FailCase(index, error, {});
+}
+
+void SlurmTransport::FailCase(int index, const std::string& reason, const std::string& taskLog)
+{
+    const auto at = static_cast<std::size_t>(index);
+    caseStates_[at] = CaseState::Failed;
+    reasons_[at] = reason;
+    if (reason == kFarmCancelledReason)
+        return;
+    const FarmCase& farmCase = cases_[at];
+    const fs::path base = fs::path(jobFolder_) / FarmCaseFileBase(index + 1);
+    std::string log = "Case " + farmCase.name + " of a farm batch did not finish: " + reason + "\n(case " +
+                      std::to_string(index + 1) + " of the job folder " + jobFolder_ + ")\n";
+    log += FarmLogPart("The engine's output", base.string() + ".log", 64u << 10);
+    log += FarmLogPart("The listing", base.string() + ".out", 1u << 20);
+    if (!taskLog.empty())
+        log += FarmLogPart("Slurm's log of its task", taskLog, 64u << 10);
+    WriteFarmText(fs::path(farmCase.resultFolder) / (farmCase.name + kFarmFailureLogExtension), log);
+}
+
+void SlurmTransport::SettleLostTasks(const std::vector<int>& lost)
+{
+    // The scheduler's last word on each: its state and reason, while it
+    // still remembers them.
+    std::map<int, std::pair<FarmTaskState, std::string>> said;
+    std::vector<std::string> ids;
+    for (int index : lost) {
+        const Task& task = tasks_[static_cast<std::size_t>(index)];
+        ids.push_back(arrays_[static_cast<std::size_t>(task.array)].jobId + "_" + std::to_string(task.number));
+    }
+    const CommandOutcome queue =
+        RunCommand({"squeue", "--noheader", "--states=all", "--jobs=" + JoinFarmIds(ids), "--format=%F|%K|%T|%r"});
+    if (queue.Succeeded()) {
+        for (const FarmQueueLine& line : ReadFarmQueue(queue.output))
+            for (const Array& array : arrays_)
+                if (array.jobId == line.jobId)
+                    for (int number : FarmTaskNumbers(line.tasks, array.taskCount))
+                        said[array.firstTask + number - 1] = {line.state, line.reason};
+    }
+    for (int index : lost) {
+        Task& task = tasks_[static_cast<std::size_t>(index)];
+        ReadTaskProgress(task); // what it wrote before it went
+        if (Settled(task))
+            continue;
+        task.phase = TaskPhase::Lost;
+        const auto known = said.find(index);
+        const std::string reason =
+            known == said.end() ? FarmLostTaskReason(FarmTaskState::Unknown, {}, TaskLogPath(task))
+                                : FarmLostTaskReason(known->second.first, known->second.second, TaskLogPath(task));
+        for (int i = task.firstCase; i < task.firstCase + task.caseCount; ++i)
+            if (caseStates_[static_cast<std::size_t>(i)] == CaseState::Waiting)
+                FailCase(i, reason, TaskLogPath(task));
+    }
+}
+
+void SlurmTransport::SettleUnended(const std::string& reason)
+{
+    for (Task& task : tasks_) {
+        if (Settled(task))
+            continue;
+        ReadTaskProgress(task); // the cases that ended meanwhile count
+        if (Settled(task))
+            continue;
+        task.phase = TaskPhase::Lost;
+        for (int i = task.firstCase; i < task.firstCase + task.caseCount; ++i)
+            if (caseStates_[static_cast<std::size_t>(i)] == CaseState::Waiting)
+                FailCase(i, reason, TaskLogPath(task));
+    }
+    TakeIn(false);
 }
 
 FarmProgress SlurmTransport::Summarize() const
 {
-    static constexpr const char* kStateWords[] = {"not reported", "pending",   "running",  "completed",
-                                                  "failed",       "cancelled", "timed out"};
     FarmProgress progress;
-    for (std::size_t i = 0; i < states_.size(); ++i) {
-        switch (states_[i]) {
-        case FarmTaskState::Unknown:
-            ++progress.unknown;
-            progress.failedCases.push_back(cases_[i].name + ": " + kStateWords[0]);
-            break;
-        case FarmTaskState::Pending: ++progress.pending; break;
-        case FarmTaskState::Running: ++progress.running; break;
-        case FarmTaskState::Completed: ++progress.completed; break;
-        case FarmTaskState::Failed:
-        case FarmTaskState::Cancelled:
-        case FarmTaskState::TimedOut:
-            ++progress.failed;
-            progress.failedCases.push_back(cases_[i].name + ": " + kStateWords[static_cast<int>(states_[i])]);
-            break;
+    for (const Task& task : tasks_) {
+        bool runningSeen = false;
+        for (int i = task.firstCase; i < task.firstCase + task.caseCount; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            switch (caseStates_[at]) {
+            case CaseState::Waiting:
+                // A task runs its cases one after another: its first one not
+                // ended runs, the others wait behind it.
+                if (task.phase == TaskPhase::Started && !runningSeen) {
+                    runningSeen = true;
+                    ++progress.running;
+                } else {
+                    ++progress.pending;
+                }
+                break;
+            case CaseState::Ended: ++progress.receiving; break;
+            case CaseState::Completed: ++progress.completed; break;
+            case CaseState::Failed:
+                ++progress.failed;
+                progress.failures.push_back({i, cases_[at].name, reasons_[at]});
+                break;
+            }
         }
     }
-    // A case the scheduler no longer reports, with nothing left pending or
-    // running, will not end otherwise: the batch is over, that case unknown.
-    progress.finished = !states_.empty() && progress.pending == 0 && progress.running == 0;
+    progress.finished = !cases_.empty() && progress.pending == 0 && progress.running == 0 && progress.receiving == 0;
+    if (progress.pending > 0)
+        progress.waitReason = waitReason_;
     return progress;
 }
 
@@ -352,62 +561,102 @@ FarmResult SlurmTransport::Poll(FarmProgress& progress)
 {
     if (jobIds_.empty())
         return {false, "No batch has been sent."};
-    std::string listing;
-    bool fromAccounting = false;
-    FarmResult read = ReadStates(listing, fromAccounting);
-    if (!read.ok)
-        return read;
-    ApplyStates(listing);
+    std::vector<QueueListing> listing(tasks_.size(), QueueListing::Absent);
+    std::string said;
+    const bool answered = ReadQueue(listing, said);
+    std::vector<int> lost;
+    for (std::size_t i = 0; i < tasks_.size(); ++i) {
+        Task& task = tasks_[i];
+        if (Settled(task))
+            continue;
+        // A task that waits has written nothing yet.
+        if (answered && listing[i] == QueueListing::Waiting) {
+            task.absentPolls = 0;
+            continue;
+        }
+        if (answered && listing[i] == QueueListing::Running)
+            task.phase = TaskPhase::Started;
+        ReadTaskProgress(task);
+        if (Settled(task) || !answered)
+            continue;
+        // Gone without its last line: lost, once a second look agrees (its
+        // last line may reach this machine's view of the shared folder a
+        // little after the scheduler let the task go).
+        if (listing[i] == QueueListing::Absent) {
+            if (++task.absentPolls >= 2)
+                lost.push_back(static_cast<int>(i));
+        } else {
+            task.absentPolls = 0;
+        }
+    }
+    if (!lost.empty())
+        SettleLostTasks(lost);
+    TakeIn(true);
     progress = Summarize();
-    return {true, listing};
+    if (!answered)
+        return {false, "The cluster does not report the batch's state: " + said};
+    return {true, {}};
 }
 
-FarmResult SlurmTransport::Collect(FarmCollection& collection)
+FarmResult SlurmTransport::Receive(FarmProgress& progress)
 {
-    collection = {};
-    for (std::size_t i = 0; i < cases_.size(); ++i) {
-        const FarmCase& farmCase = cases_[i];
-        if (states_[i] != FarmTaskState::Completed) {
-            collection.missing.push_back(farmCase.name + ": did not complete");
-            continue;
-        }
-        const fs::path base = fs::path(jobFolder_) / FarmCaseFileBase(static_cast<int>(i) + 1);
-        const fs::path target = fs::path(farmCase.resultFolder) / farmCase.name;
-        std::error_code ec;
-        if (!fs::exists(base.string() + ".out", ec)) {
-            collection.missing.push_back(farmCase.name + ": finished without a listing");
-            continue;
-        }
-        std::string error;
-        bool copied = CopyFarmFile(base.string() + ".out", target.string() + ".out", error);
-        if (copied && fs::exists(base.string() + ".raw", ec))
-            copied = CopyFarmFile(base.string() + ".raw", target.string() + ".raw", error);
-        if (copied)
-            ++collection.collected;
-        else
-            collection.missing.push_back(farmCase.name + ": " + error);
-    }
-    std::string message =
-        "Collected " + std::to_string(collection.collected) + " of " + std::to_string(cases_.size()) + " cases.";
-    for (const std::string& missing : collection.missing)
-        message += "\n" + missing;
-    return {collection.missing.empty(), message};
+    TakeIn(true);
+    progress = Summarize();
+    return {true, {}};
+}
+
+FarmResult SlurmTransport::CheckNodes()
+{
+    std::vector<std::string> arguments = {"sinfo", "--noheader", "--format=%N|%T|%E"};
+    if (!settings_.partition.empty())
+        arguments.push_back("--partition=" + settings_.partition);
+    const CommandOutcome nodes = RunCommand(arguments);
+    if (!nodes.Succeeded())
+        return {false, Describe(nodes, "sinfo")};
+    return {true, FarmNodesDown(nodes.output)};
 }
 
 FarmResult SlurmTransport::Abort()
 {
     if (jobIds_.empty())
         return {false, "No batch has been sent."};
-    const CommandOutcome cancelled = RunCommand({"scancel", JoinFarmIds(jobIds_)});
-    if (!cancelled.Succeeded())
-        return {false,
-                "The batch could not be cancelled: " + cancelled.Describe("scancel", settings_.commandTimeoutMs)};
-    FarmProgress progress;
-    FarmResult polled = Poll(progress);
-    if (!polled.ok)
-        return {true, "The batch was cancelled; how many cases finished is not known: " + polled.message};
-    return {true, "The batch was cancelled; " + std::to_string(progress.completed) + " of " +
-                      std::to_string(cases_.size()) + " cases finished."};
+    const std::vector<std::string> ids = ActiveJobIds();
+    FarmResult cancel{true, {}};
+    if (!ids.empty()) {
+        const CommandOutcome cancelled = RunCommand({"scancel", JoinFarmIds(ids)});
+        if (!cancelled.Succeeded())
+            cancel = {false, "The batch could not be cancelled: " + Describe(cancelled, "scancel")};
+    }
+    cancelled_ = cancel.ok;
+    SettleUnended(cancel.ok ? kFarmCancelledReason : "the batch was stopped before this case ended");
+    const FarmProgress progress = Summarize();
+    const std::string finished =
+        std::to_string(progress.completed) + " of " + std::to_string(cases_.size()) + " cases finished.";
+    if (!cancel.ok)
+        return {false, cancel.message + "\n" + finished};
+    return {true, "The batch was cancelled; " + finished};
+}
+
+FarmResult SlurmTransport::Collect(FarmCollection& collection)
+{
+    collection = {};
+    SettleUnended("the batch ended before this case did");
+    const FarmProgress progress = Summarize();
+    collection.collected = progress.completed;
+    for (const FarmCaseFailure& failure : progress.failures)
+        collection.missing.push_back(failure.name + ": " + failure.reason);
+    std::string message =
+        "Collected " + std::to_string(collection.collected) + " of " + std::to_string(cases_.size()) + " cases.";
+    for (std::size_t i = 0; i < collection.missing.size() && i < kFarmListedFailures; ++i)
+        message += "\n" + collection.missing[i];
+    if (collection.missing.size() > kFarmListedFailures)
+        message += "\n... and " + std::to_string(collection.missing.size() - kFarmListedFailures) + " more.";
+    const bool logged = std::any_of(progress.failures.begin(), progress.failures.end(),
+                                    [](const FarmCaseFailure& f) { return f.reason != kFarmCancelledReason; });
+    if (logged)
+        message += "\nEach failed case's log is beside its results: <case>" + std::string(kFarmFailureLogExtension) +
+                   " in " + cases_.front().resultFolder + ".";
+    return {collection.missing.empty(), message};
 }
 
 FarmSettings ReadFarmSettings(const std::string& profile)
@@ -423,6 +672,7 @@ FarmSettings ReadFarmSettings(const std::string& profile)
     settings.partition = platform::getProfileString(profile, kSection, "Partition");
     settings.timeLimitMinutes = std::max(0, platform::getProfileInt(profile, kSection, "Time Limit", 0));
     settings.maxArrayTasks = std::max(1, platform::getProfileInt(profile, kSection, "Max Array Tasks", 1000));
+    settings.outageMinutes = std::max(1, platform::getProfileInt(profile, kSection, "Outage Wait", 5));
     return settings;
 }
 
@@ -433,11 +683,14 @@ bool WriteFarmSettings(const std::string& profile, const FarmSettings& settings)
         {"Farm IP", &settings.submitHost}, {"Slurm Config", &settings.slurmConfig}, {"Job Folder", &settings.jobRoot},
         {"Engine", &settings.enginePath},  {"Partition", &settings.partition},
     };
+    const std::pair<const char*, int> numbers[] = {{"Time Limit", settings.timeLimitMinutes},
+                                                   {"Max Array Tasks", settings.maxArrayTasks},
+                                                   {"Outage Wait", settings.outageMinutes}};
     bool written = true;
     for (const auto& [entry, value] : texts)
         written = platform::writeProfileString(profile, kSection, entry, *value) && written;
-    written = platform::writeProfileInt(profile, kSection, "Time Limit", settings.timeLimitMinutes) && written;
-    written = platform::writeProfileInt(profile, kSection, "Max Array Tasks", settings.maxArrayTasks) && written;
+    for (const auto& [entry, value] : numbers)
+        written = platform::writeProfileInt(profile, kSection, entry, value) && written;
     return written;
 }
 
@@ -458,6 +711,8 @@ std::string FarmSettingsProblem(const FarmSettings& settings)
         return "The time limit cannot be below 0 minutes (0: the partition's).";
     if (settings.maxArrayTasks < 1)
         return "An array holds at least one task.";
+    if (settings.outageMinutes < 1)
+        return "A cluster that does not answer is waited for at least 1 minute.";
     return {};
 }
 
@@ -466,6 +721,7 @@ std::unique_ptr<CommandRunner> MakeFarmCommandRunner(const FarmSettings& setting
     std::vector<std::pair<std::string, std::string>> environment;
     if (!settings.slurmConfig.empty())
         environment.emplace_back("SLURM_CONF", settings.slurmConfig);
+    environment.emplace_back("SLURM_BITSTR_LEN", "0");
     if (settings.submitHost.empty() || settings.submitHost == "localhost")
         return std::make_unique<ProcessCommandRunner>(std::move(environment));
     if (!ValidSubmitHost(settings.submitHost, error))

@@ -48,6 +48,19 @@ QPushButton* FarmButton(const char* text, int id)
     return NamedControl(new QPushButton(QString::fromLatin1(text)), id);
 }
 
+// The Help button of a window: it opens the farm's page at the window's
+// topic, greyed when the window was given no way to open it.
+QPushButton* FarmHelpButton(QDialog& window, const FarmHelp& help, int topic)
+{
+    auto* button = FarmButton("Help", kFarmHelpButton);
+    button->setEnabled(static_cast<bool>(help));
+    QObject::connect(button, &QPushButton::clicked, &window, [help, topic] {
+        if (help)
+            help(topic);
+    });
+    return button;
+}
+
 QLineEdit* FarmReadOnlyEdit(int id)
 {
     auto* edit = NamedControl(new QLineEdit, id);
@@ -94,6 +107,8 @@ constexpr SettingRow kSettingRows[] = {
     {"Time limit per case (minutes, 0: the partition's)", CFarmSettingsDlg::kTimeLimitEdit, nullptr,
      &FarmSettings::timeLimitMinutes, -1},
     {"Most tasks of one array", CFarmSettingsDlg::kMaxTasksEdit, nullptr, &FarmSettings::maxArrayTasks, 0},
+    {"Wait for a cluster that does not answer (minutes)", CFarmSettingsDlg::kOutageEdit, nullptr,
+     &FarmSettings::outageMinutes, 0},
 };
 static_assert(std::size(kSettingRows) == CFarmSettingsDlg::kSettingCount);
 
@@ -117,7 +132,8 @@ void TakeSettingText(FarmSettings& settings, const SettingRow& row, const QStrin
 
 // ---- cost calculator -------------------------------------------------------------
 
-CFarmCostDlg::CFarmCostDlg(std::string profile, double time, int count, ProbeRunState* runState, QWidget* parent)
+CFarmCostDlg::CFarmCostDlg(std::string profile, double time, int count, ProbeRunState* runState, QWidget* parent,
+                           FarmHelp help)
     : QDialog(parent), profile_(std::move(profile)), calculator_(time, count), runState_(runState)
 {
     setWindowTitle(QStringLiteral("Nimbrosa Cost Calculator"));
@@ -130,6 +146,9 @@ CFarmCostDlg::CFarmCostDlg(std::string profile, double time, int count, ProbeRun
     authorizedCost_ = AddValueRow(*grid, 5, "Authorized Cost (TeraTops)", kAuthorizedCostEdit);
     address_ = AddValueRow(*grid, 6, "Nimbrosa IP Address", kAddressEdit);
     address_->setMaxLength(static_cast<int>(kFarmAddressLimit));
+    // The farm settings' submit host: changed in the Farm Settings window,
+    // so that a batch never changes where later ones go.
+    address_->setReadOnly(true);
     auto* balanceButton = FarmButton("Account Balance", kBalanceButton);
     balance_ = NamedControl(new QLineEdit, kBalanceEdit);
     grid->addWidget(balanceButton, 7, 0);
@@ -150,10 +169,9 @@ CFarmCostDlg::CFarmCostDlg(std::string profile, double time, int count, ProbeRun
     simulate->setDefault(true);
     auto* cancel = FarmButton("Cancel", kCancelButton);
     auto* doCalc = FarmButton("DoCalc", kDoCalcButton);
-    auto* help = new QPushButton(QStringLiteral("Help"));
-    help->setEnabled(false); // no help page is written for it yet
+    auto* helpButton = FarmHelpButton(*this, help, kHelpTopic);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {simulate, cancel, help, doCalc})
+    for (QPushButton* button : {simulate, cancel, helpButton, doCalc})
         buttons->addWidget(button);
 
     auto* layout = new QVBoxLayout(this);
@@ -194,12 +212,12 @@ bool CFarmCostDlg::ExchangeControls(bool save)
         const int count = simCount_->text().trimmed().toInt(&ok);
         if (ok && count >= 0)
             calculator_.simCount = count;
-        calculator_.farmAddress = platform::fromQString(address_->text());
         calculator_.waitMode = static_cast<FarmWaitMode>(std::max(0, mode_->checkedId()));
         calculator_.eliminatePrintCommands = eliminatePrint_->isChecked();
     } else {
         simCount_->setText(QString::number(calculator_.simCount));
-        address_->setText(platform::toQString(calculator_.farmAddress));
+        address_->setText(calculator_.farmAddress.empty() ? QStringLiteral("(this machine's Slurm)")
+                                                          : platform::toQString(calculator_.farmAddress));
         mode_->button(static_cast<int>(calculator_.waitMode))->setChecked(true);
         eliminatePrint_->setChecked(calculator_.eliminatePrintCommands);
     }
@@ -239,7 +257,7 @@ void CFarmCostDlg::OnAccountBalance()
 
 // ---- status window ---------------------------------------------------------------
 
-CRemoteSimStatusDlg::CRemoteSimStatusDlg(CDlgThread& thread, double cost, QWidget* parent)
+CRemoteSimStatusDlg::CRemoteSimStatusDlg(CDlgThread& thread, double cost, QWidget* parent, FarmHelp help)
     : QDialog(parent), thread_(thread)
 {
     setWindowTitle(QStringLiteral("Remote Simulation Status"));
@@ -255,6 +273,8 @@ CRemoteSimStatusDlg::CRemoteSimStatusDlg(CDlgThread& thread, double cost, QWidge
     run_ = NamedControl(new QProgressBar, kRunProgress);
     stageLayout->insertWidget(3, sent_);
     stageLayout->addWidget(run_);
+    counts_ = FarmReadOnlyEdit(kCountsEdit);
+    stageLayout->addWidget(counts_);
     finish_ = FarmReadOnlyEdit(kFinishEdit);
     stageLayout->addWidget(finish_);
 
@@ -275,7 +295,13 @@ CRemoteSimStatusDlg::CRemoteSimStatusDlg(CDlgThread& thread, double cost, QWidge
 
     status_ = NamedControl(new QPlainTextEdit, kStatusEdit);
     status_->setReadOnly(true);
-    status_->setMaximumHeight(60);
+    status_->setMaximumHeight(90);
+    auto* failureBox = new QGroupBox(QStringLiteral("Failed Cases"));
+    auto* failureLayout = new QVBoxLayout(failureBox);
+    failures_ = NamedControl(new QPlainTextEdit, kFailuresEdit);
+    failures_->setReadOnly(true);
+    failures_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    failureLayout->addWidget(failures_);
     auto* messageBox = new QGroupBox(QStringLiteral("Nimbrosa Messages"));
     auto* messageLayout = new QVBoxLayout(messageBox);
     messages_ = NamedControl(new QPlainTextEdit, kMessagesEdit);
@@ -286,13 +312,14 @@ CRemoteSimStatusDlg::CRemoteSimStatusDlg(CDlgThread& thread, double cost, QWidge
     auto* close = FarmButton("Close", kCloseButton);
     auto* refresh = FarmButton("Refresh", kRefreshButton);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {abort_, refresh, close})
+    for (QPushButton* button : {abort_, refresh, close, FarmHelpButton(*this, help, kHelpTopic)})
         buttons->addWidget(button);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(statusBox);
     layout->addLayout(figures);
     layout->addWidget(status_);
+    layout->addWidget(failureBox);
     layout->addWidget(messageBox);
     layout->addLayout(buttons);
 
@@ -315,6 +342,8 @@ void CRemoteSimStatusDlg::Refresh()
     for (int i = 0; i < kFarmStageCount; ++i)
         SetFarmText(*stages_[static_cast<std::size_t>(i)], view.stageLines[static_cast<std::size_t>(i)]);
     SetFarmText(*status_, view.statusLine);
+    SetFarmText(*counts_, view.countsText);
+    SetFarmText(*failures_, view.failuresText);
     SetFarmText(*finish_, view.remainingText);
     SetFarmText(*remainingTime_, view.remainingTime);
     if (messages_->toPlainText() != platform::toQString(view.messageText)) {
@@ -343,7 +372,8 @@ void CRemoteSimStatusDlg::OnAbort()
 
 // ---- settings ---------------------------------------------------------------------
 
-CFarmSettingsDlg::CFarmSettingsDlg(std::string profile, QWidget* parent) : QDialog(parent), profile_(std::move(profile))
+CFarmSettingsDlg::CFarmSettingsDlg(std::string profile, QWidget* parent, FarmHelp help)
+    : QDialog(parent), profile_(std::move(profile))
 {
     setWindowTitle(QStringLiteral("Farm Settings"));
     const FarmSettings stored = ReadFarmSettings(profile_);
@@ -359,7 +389,7 @@ CFarmSettingsDlg::CFarmSettingsDlg(std::string profile, QWidget* parent) : QDial
     ok->setDefault(true);
     auto* cancel = FarmButton("Cancel", kCancelButton);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {test, ok, cancel})
+    for (QPushButton* button : {test, ok, cancel, FarmHelpButton(*this, help, kHelpTopic)})
         buttons->addWidget(button);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
@@ -409,15 +439,16 @@ void CFarmSettingsDlg::OnOk()
 
 // ---- the farm of a run ---------------------------------------------------------
 
-WindowRunFarm::WindowRunFarm(std::string profile, double secondsPerRun, ProbeRunState* runState, QWidget* parent)
+WindowRunFarm::WindowRunFarm(std::string profile, double secondsPerRun, ProbeRunState* runState, QWidget* parent,
+                             FarmHelp help)
     : profile_(std::move(profile)), secondsPerRun_(secondsPerRun > 0.0 ? secondsPerRun : 1.0), runState_(runState),
-      parent_(parent)
+      parent_(parent), help_(std::move(help))
 {
 }
 
 bool WindowRunFarm::ConfirmCost(int count)
 {
-    CFarmCostDlg dialog(profile_, secondsPerRun_, count, runState_, parent_);
+    CFarmCostDlg dialog(profile_, secondsPerRun_, count, runState_, parent_, help_);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     cost_ = dialog.calculator().estimatedCost;
@@ -433,15 +464,23 @@ FarmBatchEnd WindowRunFarm::RunCases(const std::vector<FarmCase>& cases, const s
         return {FarmJobState::Failed, error, false};
     CDlgThread thread(std::move(connection), cases, jobName,
                       FarmStatus(FarmEstimatorTimeMs(secondsPerRun_), static_cast<int>(cases.size())));
-    CRemoteSimStatusDlg window(thread, cost_, parent_);
+    CRemoteSimStatusDlg window(thread, cost_, parent_, help_);
     const bool notify = waitMode_ == FarmWaitMode::NotifyWhenFinished;
     window.setModal(true);
     if (!notify)
         window.show();
     QEventLoop loop;
     QTimer watch;
+    // A batch that was sent and failed keeps its window, with the failed
+    // cases and their reasons, until the user closes it; one that never
+    // went out is told by the run's message alone.
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        if (thread.WaitUntilOver(0))
+        if (!thread.WaitUntilOver(0))
+            return;
+        window.Refresh();
+        const FarmJobSnapshot ended = thread.Snapshot();
+        const bool sent = ended.marks[static_cast<std::size_t>(FarmStage::Preparing)] == FarmStageMark::Done;
+        if (!window.isVisible() || ended.state != FarmJobState::Failed || !sent)
             loop.quit();
     });
     watch.start(100);

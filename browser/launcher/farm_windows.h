@@ -8,10 +8,12 @@
 #include "browser/launcher/farm_cost.h"
 #include "browser/launcher/farm_thread.h"
 #include "browser/netlist/run_sequence.h"
+#include "browser/parts/help_topics.h"
 
 #include <QDialog>
 
 #include <array>
+#include <functional>
 #include <string>
 
 class QButtonGroup;
@@ -28,6 +30,14 @@ namespace browser {
 
 struct ProbeRunState;
 
+// The farm's help page, as the windows name it below the install directory
+// (its HTML page: Help/RemoteSpice.html), and how a window opens it at its
+// topic (the anchor "hid-<topic>"); a window given none greys its Help.
+inline constexpr const char* kFarmHelpFile = "Help\\RemoteSpice.chm";
+using FarmHelp = std::function<void(int topic)>;
+// The Help button of the farm's windows.
+inline constexpr int kFarmHelpButton = 9;
+
 // "Nimbrosa Cost Calculator". Simulate (OK) closes it only when the cost is
 // within the authorized cost; the settings are then written to the profile
 // and the run state takes "Eliminate print commands".
@@ -39,9 +49,12 @@ public:
                          kBalanceButton = 1333, kBalanceEdit = 1334, kWaitRadio = 1335, kNotifyRadio = 1336,
                          kEliminatePrintBox = 1338, kDoCalcButton = 1332, kSimulateButton = 1, kCancelButton = 2;
 
-    // time: the estimated time of one simulation in seconds.
+    static constexpr int kHelpTopic = help::kDialogBase + kTemplateId;
+
+    // time: the estimated time of one simulation in seconds. The farm's
+    // address is the submit host of the farm settings, shown only.
     CFarmCostDlg(std::string profile, double time, int count, ProbeRunState* runState = nullptr,
-                 QWidget* parent = nullptr);
+                 QWidget* parent = nullptr, FarmHelp help = {});
 
     void OnDoCalc();
     void OnSimulate();
@@ -69,20 +82,24 @@ private:
 };
 
 // "Remote Simulation Status": a 250 ms timer (231) shows the worker's
-// latest snapshot; Abort asks the worker to cancel the batch (a second
-// press only hides the window), Close hides it.
+// latest snapshot: the stages, the cases pending, running, finished and
+// failed, each failed case with its reason, and the cluster's answers;
+// Abort asks the worker to cancel the batch (a second press only hides the
+// window), Close hides it.
 class CRemoteSimStatusDlg : public QDialog {
 public:
     static constexpr int kTemplateId = 231;
     static constexpr int kTimerId = 231;
+    static constexpr int kHelpTopic = help::kDialogBase + kTemplateId;
     static constexpr int kFirstStageEdit = 1028;
     static constexpr int kCostEdit = 1309, kRemainingTimeEdit = 1307, kStatusEdit = 1322, kSentProgress = 1324,
                          kRunProgress = 1325, kFinishEdit = 1337, kEstimatedCostEdit = 1341,
                          kAuthorizedCostButton = 1340, kAuthorizedCostEdit = 1342, kMessagesEdit = 1344,
-                         kRefreshButton = 1308, kCloseButton = 1, kAbortButton = 2;
+                         kCountsEdit = 1345, kFailuresEdit = 1346, kRefreshButton = 1308, kCloseButton = 1,
+                         kAbortButton = 2;
 
     // cost: the cost calculator's estimated cost of the batch.
-    CRemoteSimStatusDlg(CDlgThread& thread, double cost, QWidget* parent = nullptr);
+    CRemoteSimStatusDlg(CDlgThread& thread, double cost, QWidget* parent = nullptr, FarmHelp help = {});
 
     // Shows the worker's latest snapshot (the timer calls it).
     void Refresh();
@@ -95,6 +112,8 @@ private:
     std::array<QLineEdit*, kFarmStageCount> stages_{};
     QPlainTextEdit* status_ = nullptr;
     QPlainTextEdit* messages_ = nullptr;
+    QLineEdit* counts_ = nullptr;
+    QPlainTextEdit* failures_ = nullptr;
     QLineEdit* finish_ = nullptr;
     QLineEdit* remainingTime_ = nullptr;
     QProgressBar* sent_ = nullptr;
@@ -110,12 +129,13 @@ class CFarmSettingsDlg : public QDialog {
 public:
     static constexpr int kHostEdit = 1401, kConfigEdit = 1402, kJobFolderEdit = 1403, kEngineEdit = 1404,
                          kPartitionEdit = 1405, kTimeLimitEdit = 1406, kMaxTasksEdit = 1407, kTestButton = 1408,
-                         kOkButton = 1, kCancelButton = 2;
+                         kOutageEdit = 1409, kOkButton = 1, kCancelButton = 2;
+    static constexpr int kHelpTopic = help::kDialogBase + 1400;
     // One edit a setting: host, configuration, job folder, engine,
-    // partition, time limit, most tasks.
-    static constexpr std::size_t kSettingCount = 7;
+    // partition, time limit, most tasks, outage wait.
+    static constexpr std::size_t kSettingCount = 8;
 
-    explicit CFarmSettingsDlg(std::string profile, QWidget* parent = nullptr);
+    explicit CFarmSettingsDlg(std::string profile, QWidget* parent = nullptr, FarmHelp help = {});
     // The settings as the controls hold them.
     FarmSettings Settings() const;
     void OnTest();
@@ -129,13 +149,18 @@ private:
 // The farm of a Simulation Control run, in windows: the cost calculator
 // before the batch, then the batch through the cluster the profile's "Farm"
 // settings name. In the calculator's "Wait" mode the status window follows
-// it (Close only hides the window); in its "Notify" mode no window stays
-// open, and a message tells the user once the batch has ended.
+// it (Close only hides the window) and, when the batch was sent and
+// failed, stays open with the failed cases and their reasons until it is
+// closed; in its
+// "Notify" mode no window stays open, and a message tells the user once the
+// batch has ended.
 class WindowRunFarm : public RunFarm {
 public:
     // secondsPerRun: the time of one simulation (the last run's, or 1 s
-    // when unknown); runState takes "Eliminate print commands".
-    WindowRunFarm(std::string profile, double secondsPerRun, ProbeRunState* runState, QWidget* parent);
+    // when unknown); runState takes "Eliminate print commands"; help opens
+    // the farm's help page.
+    WindowRunFarm(std::string profile, double secondsPerRun, ProbeRunState* runState, QWidget* parent,
+                  FarmHelp help = {});
     bool ConfirmCost(int count) override;
     FarmBatchEnd RunCases(const std::vector<FarmCase>& cases, const std::string& jobName) override;
 
@@ -144,6 +169,7 @@ private:
     double secondsPerRun_ = 1.0;
     ProbeRunState* runState_ = nullptr;
     QWidget* parent_ = nullptr;
+    FarmHelp help_;
     double cost_ = 0.0;
     FarmWaitMode waitMode_ = FarmWaitMode::WaitForFarm;
 };

@@ -1,6 +1,7 @@
 // The farm client's front: the cost calculator's rules and the settings it
 // keeps, the worker that takes a batch through its stages off the user
-// interface's thread (abort included), and what the status window makes of
+// interface's thread (abort included, and a silent cluster given up after
+// its wait whatever the clock's epoch), and what the status window makes of
 // a batch's state: only the stages that happened are marked, the cluster's
 // answers are listed, failed cases are named.
 #include "browser/launcher/farm_cost.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
 
 using namespace browser;
 using korvalen::test::kEventCeilingMs;
@@ -24,7 +27,7 @@ namespace {
 // reads the counters, hence the atomics.
 class ClientFarmTransport : public FarmTransport {
 public:
-    enum class Refuse { None, Connect, Submit };
+    enum class Refuse { None, Connect, Submit, Poll };
     explicit ClientFarmTransport(Refuse refuse = Refuse::None, int pollsToFinish = 2)
         : refuse_(refuse), pollsToFinish_(pollsToFinish)
     {
@@ -35,7 +38,7 @@ public:
             return {false, "The cluster's controller does not answer: scontrol did not answer within 8 s"};
         return {true, "Slurmctld(primary) at head is UP"};
     }
-    FarmResult Submit(const std::vector<FarmCase>& cases, const std::string&) override
+    FarmResult Submit(const std::vector<FarmCase>& cases, const std::string&, double) override
     {
         count_ = static_cast<int>(cases.size());
         if (refuse_ == Refuse::Submit)
@@ -45,6 +48,8 @@ public:
     FarmResult Poll(FarmProgress& progress) override
     {
         const int poll = ++polls;
+        if (refuse_ == Refuse::Poll && !cancelled)
+            return {false, "squeue: error: Unable to contact slurm controller (connect failure)"};
         progress = {};
         if (cancelled) {
             progress.completed = 1;
@@ -59,7 +64,7 @@ public:
         progress.completed = count_ - 1;
         progress.failed = 1;
         progress.finished = true;
-        progress.failedCases = {"L1C" + std::to_string(count_) + ": failed"};
+        progress.failures = {{count_ - 1, "L1C" + std::to_string(count_), "the engine ended with status 1"}};
         return {true, "41_2|FAILED"};
     }
     FarmResult Collect(FarmCollection& collection) override
@@ -68,11 +73,14 @@ public:
         collection.missing = {"L1C" + std::to_string(count_) + ": did not complete"};
         return {false, "Collected " + std::to_string(count_ - 1) + " of " + std::to_string(count_) + " cases."};
     }
+    FarmResult CheckNodes() override { return {true, {}}; }
+    FarmResult Receive(FarmProgress&) override { return {true, {}}; }
     FarmResult Abort() override
     {
         cancelled = true;
         return {true, "The batch was cancelled; 1 of " + std::to_string(count_) + " cases finished."};
     }
+    void Release() override {}
     std::atomic<int> polls{0};
     std::atomic<bool> cancelled{false};
 
@@ -154,7 +162,9 @@ TEST(FarmCost, CalculatorFromTheSettingsAndItsChecks)
     EXPECT_EQ(platform::getProfileString("browser", kFarmSection, "Farm IP"), "");
     calculator.authorizedCost = 5.0; // equal is allowed
     ASSERT_TRUE(calculator.Accept("browser", message));
-    EXPECT_EQ(platform::getProfileString("browser", kFarmSection, "Farm IP"), "login1");
+    // The address typed here does not become the farm's submit host: that is
+    // the farm settings' own.
+    EXPECT_EQ(platform::getProfileString("browser", kFarmSection, "Farm IP"), "");
     EXPECT_EQ(platform::getProfileString("browser", kFarmSection, "This Computers Speed"), "0.2500");
 }
 
@@ -197,7 +207,9 @@ TEST(FarmClient, TheWorkerTakesABatchToItsEndAndOnlyDoneStagesAreMarked)
         // The last case failed on its node: the batch fails at collecting,
         // and that case is named.
         {ClientFarmTransport::Refuse::None, FarmJobState::Failed, "DDDDDF--",
-         "1 of 3 cases did not come back.\r\nL1C3: failed", "Collected 2 of 3 cases."},
+         "1 of 3 cases did not come back.\r\nL1C3: the engine ended with status 1\r\nThe log of each failed case is "
+         "<case>.farm.log in /w/amp.",
+         "Collected 2 of 3 cases."},
     };
     for (const ClientCase& c : kCases) {
         ClientFarmTransport* transport = nullptr;
@@ -239,6 +251,35 @@ TEST(FarmClient, AbortCancelsTheRunningBatchOnceAndCountsWhatFinished)
     EXPECT_EQ(view.statusLine, "Aborted: 1 of 4 cases finished.");
     EXPECT_NE(view.messageText.find("The batch was cancelled; 1 of 4 cases finished."), std::string::npos);
     EXPECT_EQ(ClientMarks(snapshot), "DDDDF---");
+}
+
+// The worker's time is counted from its own start, so a silent cluster is
+// given up after the outage wait whatever the clock read when the batch
+// began: at its epoch, just before a power of two of milliseconds, or days
+// after the machine started.
+TEST(FarmClient, AClusterThatStaysSilentIsGivenUpAfterTheWaitWhateverTheClocksEpoch)
+{
+    const std::int64_t kStarts[] = {0, (std::int64_t{1} << 30) - 1500, (std::int64_t{1} << 31) - 1500,
+                                    std::int64_t{40} * 24 * 3600 * 1000};
+    for (const std::int64_t start : kStarts) {
+        FarmConnection connection;
+        auto owned = std::make_unique<ClientFarmTransport>(ClientFarmTransport::Refuse::Poll);
+        ClientFarmTransport* transport = owned.get();
+        connection.transport = std::move(owned);
+        connection.limits.outageMs = 3000;
+        // A quarter of a second a reading.
+        auto now = std::make_shared<std::atomic<std::int64_t>>(start);
+        CDlgThread thread(std::move(connection), ClientFarmCases(2), "amp", FarmStatus(500.0, 2), 1,
+                          [now] { return now->fetch_add(250); });
+        ASSERT_TRUE(thread.WaitUntilOver(kEventCeilingMs)) << start;
+        const FarmJobSnapshot snapshot = thread.Snapshot();
+        EXPECT_EQ(snapshot.state, FarmJobState::Failed) << start;
+        EXPECT_EQ(snapshot.failure, "The cluster did not answer for 3 s, so the batch was given up.") << start;
+        // Asked every half second of the clock (a reading for the step, one
+        // for its snapshot) for the 3 s, and once more after the cancel.
+        EXPECT_GE(transport->polls, 6) << start;
+        EXPECT_LE(transport->polls, 9) << start;
+    }
 }
 
 TEST(FarmClient, ANewBatchWaitsToConnectAndAWorkerEndsWithItsOwner)
@@ -313,4 +354,75 @@ TEST(FarmClient, TheRemainingTimeShowsWhileTheBatchRuns)
         EXPECT_EQ(view.remainingTime, c.remainingTime) << c.seconds;
         EXPECT_EQ(view.remainingText, c.remainingText) << c.seconds;
     }
+}
+
+// What the status window shows of a batch while it runs and once it ended:
+// the cases pending, running, finished and failed, each failed case with
+// its reason, why the batch waits, and on a failure where the logs are.
+TEST(FarmClient, TheStatusViewCountsTheCasesAndSaysWhyTheyFailOrWait)
+{
+    FarmJobSnapshot running;
+    running.stage = FarmStage::ReceivingResults;
+    for (FarmStage stage :
+         {FarmStage::Connecting, FarmStage::Estimating, FarmStage::Preparing, FarmStage::TransferComplete})
+        running.marks[static_cast<std::size_t>(stage)] = FarmStageMark::Done;
+    running.caseCount = 40;
+    running.resultFolder = "/w/amp";
+    running.progress.pending = 28;
+    running.progress.running = 4;
+    running.progress.completed = 6;
+    running.progress.failed = 2;
+    running.progress.failures = {{5, "L1C6", "Error on line 3: q9 a b c nomodel"}, {9, "L1C10", kFarmCancelledReason}};
+    running.progress.waitReason = "Resources";
+
+    struct ViewCase {
+        const char* what;
+        int running;
+        const char* clusterProblem;
+        const char* status;
+    };
+    static const ViewCase kCases[] = {
+        {"cases run", 4, "", "Receiving Results from the remote server: 6 of 40 cases finished, 2 failed"},
+        {"all wait", 0, "",
+         "Receiving Results from the remote server: 6 of 40 cases finished, 2 failed\r\n"
+         "Waiting for the cluster: Resources"},
+        {"the cluster is silent", 0, "The cluster has not answered for 12 s (the batch is given up after 300 s)",
+         "Receiving Results from the remote server: 6 of 40 cases finished, 2 failed\r\n"
+         "The cluster has not answered for 12 s (the batch is given up after 300 s)"},
+    };
+    for (const ViewCase& c : kCases) {
+        FarmJobSnapshot snapshot = running;
+        snapshot.progress.running = c.running;
+        snapshot.clusterProblem = c.clusterProblem;
+        const FarmStatusView view = FarmStatusViewOf(snapshot);
+        EXPECT_EQ(view.statusLine, c.status) << c.what;
+        EXPECT_EQ(view.countsText, "Pending 28, running " + std::to_string(c.running) + ", finished 6, failed 2");
+        EXPECT_EQ(view.failuresText, "L1C6: Error on line 3: q9 a b c nomodel\r\nL1C10: cancelled");
+        EXPECT_EQ(view.runCount, 8);
+    }
+
+    // The end of a failed batch: its failure, the failed cases, their logs.
+    FarmJobSnapshot failed = running;
+    failed.state = FarmJobState::Failed;
+    failed.failure = "2 of 40 cases did not come back.";
+    EXPECT_EQ(FarmStatusViewOf(failed).statusLine,
+              "2 of 40 cases did not come back.\r\nL1C6: Error on line 3: q9 a b c nomodel\r\nL1C10: cancelled\r\n"
+              "The log of each failed case is <case>.farm.log in /w/amp.");
+    // Cancelled cases leave no log to point at; a long list is cut short in
+    // the status line, not in the window's list.
+    failed.progress.failures.clear();
+    for (int i = 0; i < 25; ++i)
+        failed.progress.failures.push_back({i, "L1C" + std::to_string(i + 1), kFarmCancelledReason});
+    const FarmStatusView many = FarmStatusViewOf(failed);
+    EXPECT_NE(many.statusLine.find("L1C20: cancelled\r\n... and 5 more"), std::string::npos) << many.statusLine;
+    EXPECT_EQ(many.statusLine.find("farm.log"), std::string::npos);
+    EXPECT_NE(many.failuresText.find("L1C25: cancelled"), std::string::npos);
+    // Cases that ended faster than they are taken in are counted apart.
+    FarmJobSnapshot receiving = running;
+    receiving.progress.running = 0;
+    receiving.progress.receiving = 12;
+    EXPECT_EQ(FarmStatusViewOf(receiving).countsText, "Pending 28, running 0, receiving 12, finished 6, failed 2");
+    EXPECT_EQ(FarmStatusViewOf(receiving).runCount, 20);
+    // Before the batch is sent there is nothing to count.
+    EXPECT_EQ(FarmStatusViewOf(FarmJobSnapshot{}).countsText, "");
 }

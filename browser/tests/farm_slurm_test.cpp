@@ -1,15 +1,20 @@
-// The farm transport on a real one-machine Slurm cluster
-// (tools/slurm-local.sh): a three-case batch of an RC circuit goes out as a
-// job array, runs in the real engine, and every case's listing comes back
-// where a local batch puts it, with the values a local run gives; a case
-// whose engine fails, or whose engine is killed on the node, is named; abort
-// cancels what still runs; a controller that does not run is reported;
-// a 200-case Monte Carlo batch of the amplifier example, its
+// The farm on a real one-machine Slurm cluster (tools/slurm-local.sh): a
+// three-case batch of an RC circuit goes out, runs in the real engine, and
+// every case's listing comes back where a local batch puts them, with the
+// values a local run gives, and the job folder goes; a case whose engine
+// fails, or is killed on the node, is named with its reason and its log
+// comes back, while an earlier batch's outputs are never read as its own;
+// abort cancels what still runs; a controller that does not run is
+// reported; a 200-case Monte Carlo batch of the amplifier example, its
 // values drawn before it is sent, gives case by case the measurements of
 // the same batch run here, and so do a sweep's steps; the farm's windows,
-// offscreen, follow a batch stage by stage, abort it and, when the user
-// asked to be told, tell. Skipped only where the script says the cluster
-// cannot run on this machine.
+// offscreen, follow a batch stage by stage, abort it, keep a failed batch's
+// reasons in view and, when the user asked to be told, tell. On a second,
+// narrow cluster with the scheduler's own settings: a controller stopped
+// and started again mid-batch loses nothing, a batch whose first cases all
+// fail the same way stops early with that reason, and a node that goes
+// down is named. Skipped only where the script says the cluster cannot run
+// on this machine.
 #include "browser/launcher/farm_thread.h"
 #include "browser/launcher/farm_transport.h"
 #include "browser/launcher/farm_windows.h"
@@ -63,6 +68,15 @@ std::string SlurmTestText(const fs::path& path)
     return text.str();
 }
 
+// The failed cases of a batch, "<case>: <reason>" a line.
+std::string SlurmTestFailures(const FarmProgress& progress)
+{
+    std::string lines;
+    for (const FarmCaseFailure& failure : progress.failures)
+        lines += (lines.empty() ? "" : "\n") + failure.name + ": " + failure.reason;
+    return lines;
+}
+
 // The measurement line "vout = ..." of a listing.
 std::string SlurmTestMeasurement(const std::string& listing)
 {
@@ -95,15 +109,17 @@ public:
     LocalSlurm& operator=(const LocalSlurm&) = delete;
 
     // Empty when the cluster runs; else what the script said (skip says
-    // whether it cannot run here at all).
-    std::string Start(bool& skip)
+    // whether it cannot run here at all). options: the script's options of
+    // start.
+    std::string Start(bool& skip, const std::vector<std::string>& options = {})
     {
         skip = false;
         if (folder_.empty())
             return "cannot make the cluster's folder";
         const int ceiling = korvalen::test::kEventCeilingMs;
-        const CommandOutcome started =
-            runner_.Run({"bash", kSlurmScript.string(), "start", "--dir", folder_.string()}, ceiling);
+        std::vector<std::string> arguments = {"bash", kSlurmScript.string(), "start", "--dir", folder_.string()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const CommandOutcome started = runner_.Run(arguments, ceiling);
         if (started.kind == CommandOutcome::Kind::Exited && started.exitCode == 3) {
             skip = true;
             return started.Describe("slurm-local.sh", ceiling);
@@ -117,6 +133,16 @@ public:
         return {};
     }
     std::string config;
+
+    // Runs a command of the script on this cluster ("stop-controller",
+    // "start-node", ...): empty when it did it, else what it said.
+    std::string Do(const std::string& command)
+    {
+        const int ceiling = korvalen::test::kEventCeilingMs;
+        const CommandOutcome done =
+            runner_.Run({"bash", kSlurmScript.string(), command, "--dir", folder_.string()}, ceiling);
+        return done.Succeeded() ? std::string() : done.Describe("slurm-local.sh", ceiling);
+    }
 
 private:
     ProcessCommandRunner runner_;
@@ -216,16 +242,19 @@ TEST_F(FarmSlurm, ThreeCaseArrayComesBackAsALocalBatchWouldLeaveIt)
     SlurmTransport transport(*runner_, settings_);
     const FarmResult connected = transport.Connect();
     ASSERT_TRUE(connected.ok) << connected.message;
-    const FarmResult sent = transport.Submit(cases, "rc filter");
+    const FarmResult sent = transport.Submit(cases, "rc filter", 0.1);
     ASSERT_TRUE(sent.ok) << sent.message;
+    EXPECT_NE(sent.message.find("in the job folder " + transport.jobFolder()), std::string::npos) << sent.message;
     const FarmProgress progress = FollowBatch(transport, [](const FarmProgress&) { return false; });
     ASSERT_TRUE(progress.finished) << "the array did not end";
-    EXPECT_EQ(progress.completed, 3) << ::testing::PrintToString(progress.failedCases);
+    EXPECT_EQ(progress.completed, 3) << SlurmTestFailures(progress);
 
     FarmCollection collection;
     const FarmResult collected = transport.Collect(collection);
     ASSERT_TRUE(collected.ok) << collected.message;
     EXPECT_EQ(collection.collected, 3);
+    transport.Release();
+    EXPECT_TRUE(fs::is_empty(settings_.jobRoot)) << "the job folder stays behind";
 
     // The same netlists run here, one engine each, give the same values.
     ProcessCommandRunner local;
@@ -246,23 +275,42 @@ TEST_F(FarmSlurm, ThreeCaseArrayComesBackAsALocalBatchWouldLeaveIt)
     EXPECT_EQ(distinct.size(), 3u); // each case ran its own netlist
 }
 
-TEST_F(FarmSlurm, AFailedCaseIsNamedAndTheOthersComeBack)
+// A batch whose second case fails: the first one comes back, the second is
+// named with the engine's own error, and its log comes back beside the
+// results; what an earlier batch left of both is gone before anything is
+// sent, so nothing but this batch's results can be read; the job folder
+// goes.
+TEST_F(FarmSlurm, AFailedCaseIsNamedWithItsReasonAndNoEarlierOutputIsRead)
 {
-    // A netlist without a statement ends the engine with status 1.
     const std::vector<FarmCase> cases = {AddCase("L1C1", std::string("* good\nR1 in out 1k\n") + kFarmRcNetlist),
                                          AddCase("L1C2", "* nothing to run\n")};
-    SlurmTransport transport(*runner_, settings_);
-    ASSERT_TRUE(transport.Submit(cases, "rc").ok);
-    const FarmProgress progress = FollowBatch(transport, [](const FarmProgress&) { return false; });
-    ASSERT_TRUE(progress.finished);
-    EXPECT_EQ(progress.completed, 1);
-    EXPECT_EQ(progress.failedCases, std::vector<std::string>{"L1C2: failed"});
-    FarmCollection collection;
-    const FarmResult collected = transport.Collect(collection);
-    EXPECT_FALSE(collected.ok);
-    EXPECT_EQ(collection.collected, 1);
-    EXPECT_EQ(collection.missing, std::vector<std::string>{"L1C2: did not complete"});
-    EXPECT_TRUE(fs::exists(fs::path(cases[0].resultFolder) / "L1C1.out"));
+    const fs::path folder = cases[0].resultFolder;
+    for (const char* earlier : {"L1C1.out", "L1C1.raw", "L1C2.out", "L1C2.raw", "L1C2.farm.log"})
+        std::ofstream(folder / earlier) << "vout = an earlier batch's\n";
+    std::string error;
+    CDlgThread farm(ConnectFarm(settings_, error), cases, "rc", FarmStatus(100.0, 2), 100);
+    ASSERT_TRUE(farm.WaitUntilOver(korvalen::test::kEventCeilingMs));
+    const FarmJobSnapshot snapshot = farm.Snapshot();
+    const FarmStatusView view = FarmStatusViewOf(snapshot);
+    EXPECT_EQ(snapshot.state, FarmJobState::Failed) << view.statusLine;
+    EXPECT_EQ(snapshot.failure, "1 of 2 cases did not come back.");
+    EXPECT_EQ(snapshot.progress.completed, 1);
+    ASSERT_EQ(snapshot.progress.failures.size(), 1u);
+    const std::string reason = snapshot.progress.failures[0].reason;
+    EXPECT_EQ(reason.rfind("Error: the netlist ", 0), 0u) << reason;
+    EXPECT_NE(reason.find("holds no statement to run"), std::string::npos) << reason;
+    EXPECT_EQ(view.failuresText, "L1C2: " + reason);
+    EXPECT_NE(view.statusLine.find("L1C2: " + reason), std::string::npos) << view.statusLine;
+    EXPECT_NE(view.statusLine.find("<case>.farm.log in " + folder.string()), std::string::npos) << view.statusLine;
+
+    EXPECT_NE(SlurmTestMeasurement(SlurmTestText(folder / "L1C1.out")), "vout = an earlier batch's");
+    EXPECT_NE(SlurmTestMeasurement(SlurmTestText(folder / "L1C1.out")), "");
+    EXPECT_FALSE(fs::exists(folder / "L1C2.out")) << "an earlier batch's listing would be read as this one's";
+    EXPECT_FALSE(fs::exists(folder / "L1C2.raw"));
+    const std::string log = SlurmTestText(folder / "L1C2.farm.log");
+    EXPECT_EQ(log.rfind("Case L1C2 of a farm batch did not finish: " + reason, 0), 0u) << log;
+    EXPECT_NE(log.find("--- The listing (case_2.out)\n* nothing to run"), std::string::npos) << log;
+    EXPECT_TRUE(fs::is_empty(settings_.jobRoot)) << "the job folder stays behind";
 }
 
 TEST_F(FarmSlurm, AbortCancelsTheCasesThatStillRun)
@@ -271,7 +319,7 @@ TEST_F(FarmSlurm, AbortCancelsTheCasesThatStillRun)
     const std::vector<FarmCase> cases = {AddCase("L1C1", std::string("* quick\nR1 in out 1k\n") + kFarmRcNetlist),
                                          AddCase("L1C2", kFarmEndlessNetlist)};
     SlurmTransport transport(*runner_, settings_);
-    ASSERT_TRUE(transport.Submit(cases, "rc").ok);
+    ASSERT_TRUE(transport.Submit(cases, "rc", 0.1).ok);
     const FarmProgress progress = FollowBatch(transport, [](const FarmProgress& p) { return p.completed == 1; });
     ASSERT_EQ(progress.completed, 1);
     const FarmResult aborted = transport.Abort();
@@ -279,7 +327,9 @@ TEST_F(FarmSlurm, AbortCancelsTheCasesThatStillRun)
     EXPECT_EQ(aborted.message, "The batch was cancelled; 1 of 2 cases finished.");
     const FarmProgress after = FollowBatch(transport, [](const FarmProgress&) { return false; });
     EXPECT_TRUE(after.finished);
-    EXPECT_EQ(after.failedCases, std::vector<std::string>{"L1C2: cancelled"});
+    EXPECT_EQ(SlurmTestFailures(after), "L1C2: cancelled");
+    EXPECT_FALSE(fs::exists(fs::path(cases[1].resultFolder) / "L1C2.out"));
+    transport.Release();
 }
 
 TEST_F(FarmSlurm, AControllerThatDoesNotRunIsReported)
@@ -359,7 +409,7 @@ TEST_F(FarmSlurm, ATaskKilledOnTheNodeIsAFailedCaseByName)
     const std::vector<FarmCase> cases = {AddCase("L1C1", std::string("* quick\nR1 in out 1k\n") + kFarmRcNetlist),
                                          AddCase("L1C2", kFarmEndlessNetlist)};
     SlurmTransport transport(*runner_, settings_);
-    ASSERT_TRUE(transport.Submit(cases, "rc").ok);
+    ASSERT_TRUE(transport.Submit(cases, "rc", 0.1).ok);
     // The second case's engine, found by its netlist in the job folder.
     int engine = 0;
     korvalen::test::WaitForEvent([&] {
@@ -371,7 +421,8 @@ TEST_F(FarmSlurm, ATaskKilledOnTheNodeIsAFailedCaseByName)
     const FarmProgress progress = FollowBatch(transport, [](const FarmProgress&) { return false; });
     ASSERT_TRUE(progress.finished);
     EXPECT_EQ(progress.completed, 1);
-    EXPECT_EQ(progress.failedCases, std::vector<std::string>{"L1C2: failed"});
+    EXPECT_EQ(SlurmTestFailures(progress), "L1C2: the engine was ended by signal 9");
+    transport.Release();
 }
 
 TEST_F(FarmSlurm, AMonteCarloBatchOnTheFarmMeasuresAsTheSameBatchRunHere)
@@ -697,6 +748,243 @@ TEST_F(FarmSlurm, TheFarmsWindowsFollowABatchOnTheCluster)
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "The farm batch \"rc + TRAN\" has finished.\r\nAll 1 cases came back.");
     EXPECT_TRUE(fs::exists(fs::path(unwatched[0].resultFolder) / "L3C1.out"));
+
+    // A batch that failed keeps its window, with the failed case and its
+    // reason, until the user closes it.
+    const std::vector<FarmCase> failing = {AddCase("L4C1", std::string("* four\nR1 in out 4k\n") + kFarmRcNetlist),
+                                           AddCase("L4C2", "* nothing to run\n")};
+    ASSERT_TRUE(FarmConfirm(farm, 2, FarmWaitMode::WaitForFarm));
+    FarmWindowWatch kept;
+    std::string listedFailures;
+    kept.act = [&listedFailures](CRemoteSimStatusDlg& window) {
+        const auto* status = korvalen::FindControl<QPlainTextEdit>(window, CRemoteSimStatusDlg::kStatusEdit);
+        if (!listedFailures.empty() || !status || !status->toPlainText().contains(QStringLiteral("did not come back")))
+            return;
+        listedFailures = korvalen::FindControl<QPlainTextEdit>(window, CRemoteSimStatusDlg::kFailuresEdit)
+                             ->toPlainText()
+                             .toStdString();
+        korvalen::FindControl<QPushButton>(window, CRemoteSimStatusDlg::kCloseButton)->click();
+    };
+    kept.Start(timer);
+    const FarmBatchEnd stopped = farm.RunCases(failing, "rc");
+    timer.stop();
+    EXPECT_EQ(stopped.state, FarmJobState::Failed);
+    EXPECT_EQ(listedFailures.rfind("L4C2: Error: the netlist ", 0), 0u) << listedFailures;
+    EXPECT_NE(stopped.message.find("L4C2: Error: the netlist "), std::string::npos) << stopped.message;
+    EXPECT_NE(stopped.message.find("<case>.farm.log in " + failing[0].resultFolder), std::string::npos)
+        << stopped.message;
+    EXPECT_TRUE(fs::exists(fs::path(failing[0].resultFolder) / "L4C2.farm.log"));
+    EXPECT_TRUE(fs::is_empty(settings_.jobRoot));
+}
+
+namespace {
+
+// A case whose command loop keeps the engine busy for about half a second,
+// with a listing and a raw file of a few hundred bytes.
+std::string SlowCaseNetlist(int number)
+{
+    return "* slow case " + std::to_string(number) +
+           "\nR1 a 0 1k\nV1 a 0 1\n.op\n.control\nlet i = 0\nwhile i < 40000\nlet i = i + 1\nend\necho case " +
+           std::to_string(number) + "\n.endc\n.end\n";
+}
+
+// A cluster of two task slots with the scheduler's own settings, on which a
+// daemon can be stopped and started again; each test leaves it whole.
+class FarmSlurmHiccups : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        cluster_ = std::make_unique<LocalSlurm>();
+        problem_ = cluster_->Start(skip_, {"--cpus", "2", "--stock"});
+    }
+    static void TearDownTestSuite() { cluster_.reset(); }
+
+    void SetUp() override
+    {
+        if (skip_)
+            GTEST_SKIP() << problem_;
+        ASSERT_EQ(problem_, "");
+        const char* base = std::getenv("TEST_TMPDIR");
+        std::string pattern = std::string(base ? base : "/tmp") + "/farm-hiccup-XXXXXX";
+        scratch_ = ::mkdtemp(pattern.data());
+        fs::create_directories(scratch_ / "slow");
+        fs::create_directories(scratch_ / "jobs");
+        settings_.slurmConfig = cluster_->config;
+        settings_.jobRoot = (scratch_ / "jobs").string();
+        settings_.enginePath = kFarmEngine;
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        if (!scratch_.empty())
+            fs::remove_all(scratch_, ec);
+    }
+
+    std::vector<FarmCase> SlowCases(int count)
+    {
+        std::vector<FarmCase> cases;
+        for (int i = 1; i <= count; ++i) {
+            const std::string name = "L1C" + std::to_string(i);
+            std::ofstream(scratch_ / "slow" / (name + ".ckt")) << SlowCaseNetlist(i);
+            cases.push_back({name, (scratch_ / "slow" / (name + ".ckt")).string(), (scratch_ / "slow").string()});
+        }
+        return cases;
+    }
+
+    int ListingsBack() const
+    {
+        int listings = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(scratch_ / "slow"))
+            listings += entry.path().extension() == ".out";
+        return listings;
+    }
+
+    static std::unique_ptr<LocalSlurm> cluster_;
+    static std::string problem_;
+    static bool skip_;
+    fs::path scratch_;
+    FarmSettings settings_;
+};
+
+std::unique_ptr<LocalSlurm> FarmSlurmHiccups::cluster_;
+std::string FarmSlurmHiccups::problem_;
+bool FarmSlurmHiccups::skip_ = false;
+
+// A daemon of the cluster stopped for a while: started again when the
+// test is done with it, whatever happened meanwhile.
+class StoppedDaemon {
+public:
+    StoppedDaemon(LocalSlurm& cluster, const std::string& daemon) : cluster_(cluster), daemon_(daemon)
+    {
+        problem = cluster_.Do("stop-" + daemon_);
+    }
+    ~StoppedDaemon() { Restart(); }
+    StoppedDaemon(const StoppedDaemon&) = delete;
+    StoppedDaemon& operator=(const StoppedDaemon&) = delete;
+    std::string Restart()
+    {
+        if (restarted_)
+            return {};
+        restarted_ = true;
+        return cluster_.Do("start-" + daemon_);
+    }
+    std::string problem;
+
+private:
+    LocalSlurm& cluster_;
+    std::string daemon_;
+    bool restarted_ = false;
+};
+
+} // namespace
+
+// The controller stops in the middle of a batch and comes back: the batch
+// is followed through the silence (the window says the cluster does not
+// answer), the cases that end meanwhile come back at once, and once the
+// controller answers again the batch ends with every case.
+TEST_F(FarmSlurmHiccups, AControllerStoppedAndStartedAgainMidBatchLosesNothing)
+{
+    const std::vector<FarmCase> cases = SlowCases(40);
+    std::string error;
+    CDlgThread farm(ConnectFarm(settings_, error), cases, "slow", FarmStatus(500.0, 40), 200);
+    ASSERT_TRUE(farm.WaitUntil(
+        [](const FarmJobSnapshot& s) { return s.progress.completed >= 1 || s.state != FarmJobState::Running; },
+        korvalen::test::kEventCeilingMs));
+    const FarmJobSnapshot before = farm.Snapshot();
+    ASSERT_EQ(before.state, FarmJobState::Running) << FarmStatusViewOf(before).statusLine;
+    StoppedDaemon controller(*cluster_, "controller");
+    ASSERT_EQ(controller.problem, "");
+    const int atStop = before.progress.completed;
+    ASSERT_TRUE(farm.WaitUntil(
+        [atStop](const FarmJobSnapshot& s) { return !s.clusterProblem.empty() && s.progress.completed > atStop; },
+        korvalen::test::kEventCeilingMs))
+        << FarmStatusViewOf(farm.Snapshot()).statusLine;
+    const FarmJobSnapshot silent = farm.Snapshot();
+    EXPECT_EQ(silent.state, FarmJobState::Running);
+    EXPECT_EQ(silent.clusterProblem.rfind("The cluster has not answered for ", 0), 0u) << silent.clusterProblem;
+    EXPECT_NE(FarmStatusViewOf(silent).statusLine.find(silent.clusterProblem), std::string::npos);
+    EXPECT_GT(ListingsBack(), atStop) << "what ended while the controller was away is back already";
+
+    ASSERT_EQ(controller.Restart(), "");
+    ASSERT_TRUE(farm.WaitUntilOver(korvalen::test::kEventCeilingMs));
+    const FarmJobSnapshot snapshot = farm.Snapshot();
+    EXPECT_EQ(snapshot.state, FarmJobState::Finished) << FarmStatusViewOf(snapshot).statusLine;
+    EXPECT_EQ(ListingsBack(), 40);
+    EXPECT_TRUE(fs::is_empty(settings_.jobRoot)) << "the job folder stays behind";
+}
+
+// An engine the nodes cannot run: the first cases fail the same way, and the
+// batch stops there with that reason instead of failing every case; the
+// cases it did not run are cancelled, those that failed bring their logs.
+TEST_F(FarmSlurmHiccups, TheFirstCasesFailingTheSameWayStopTheBatch)
+{
+    settings_.enginePath = "/nonexistent/sm/Tessaly4";
+    const std::vector<FarmCase> cases = SlowCases(40);
+    std::string error;
+    // Cases of ten minutes as estimated: one a task, two tasks at a time.
+    CDlgThread farm(ConnectFarm(settings_, error), cases, "slow", FarmStatus(600000.0, 40), 200);
+    ASSERT_TRUE(farm.WaitUntilOver(korvalen::test::kEventCeilingMs));
+    const FarmJobSnapshot snapshot = farm.Snapshot();
+    EXPECT_EQ(snapshot.state, FarmJobState::Failed);
+    const std::string stopped = " cases all failed the same way, so the batch was stopped: error: the engine "
+                                "/nonexistent/sm/Tessaly4 cannot be run on ";
+    EXPECT_EQ(snapshot.failure.rfind("The first ", 0), 0u) << snapshot.failure;
+    EXPECT_NE(snapshot.failure.find(stopped), std::string::npos) << snapshot.failure;
+    int failedToRun = 0;
+    int cancelled = 0;
+    for (const FarmCaseFailure& failure : snapshot.progress.failures) {
+        const bool logged = fs::exists(scratch_ / "slow" / (failure.name + ".farm.log"));
+        if (failure.reason == kFarmCancelledReason) {
+            ++cancelled;
+            EXPECT_FALSE(logged) << failure.name;
+        } else {
+            ++failedToRun;
+            EXPECT_EQ(failure.reason.rfind("error: the engine /nonexistent/sm/Tessaly4 cannot be run on ", 0), 0u)
+                << failure.name << ": " << failure.reason;
+            EXPECT_TRUE(logged) << failure.name;
+        }
+    }
+    EXPECT_EQ(failedToRun + cancelled, 40);
+    EXPECT_GE(failedToRun, 3);
+    EXPECT_GT(cancelled, 0) << "every case was run";
+    EXPECT_EQ(ListingsBack(), 0);
+    EXPECT_TRUE(fs::is_empty(settings_.jobRoot)) << "the job folder stays behind";
+}
+
+// The node's daemon dies in the middle of a batch: once the controller
+// marks the node down, the window says so (rather than showing the same
+// count for ever), and once the node is back the batch ends; a case lost
+// with the node says so.
+TEST_F(FarmSlurmHiccups, ANodeThatGoesDownIsNamedAndTheBatchGoesOnWhenItIsBack)
+{
+    const std::vector<FarmCase> cases = SlowCases(40);
+    std::string error;
+    FarmConnection connection = ConnectFarm(settings_, error);
+    connection.limits.nodeCheckMs = 2000;
+    // Cases of five minutes as estimated: two a task, so most tasks wait.
+    CDlgThread farm(std::move(connection), cases, "slow", FarmStatus(300000.0, 40), 200);
+    ASSERT_TRUE(farm.WaitUntil(
+        [](const FarmJobSnapshot& s) { return s.progress.completed >= 2 || s.state != FarmJobState::Running; },
+        korvalen::test::kEventCeilingMs));
+    ASSERT_EQ(farm.Snapshot().state, FarmJobState::Running);
+    StoppedDaemon node(*cluster_, "node");
+    ASSERT_EQ(node.problem, "");
+    ASSERT_TRUE(farm.WaitUntil(
+        [](const FarmJobSnapshot& s) { return s.clusterProblem.find("korvalen-node down") != std::string::npos; },
+        korvalen::test::kEventCeilingMs))
+        << FarmStatusViewOf(farm.Snapshot()).statusLine;
+    const FarmStatusView down = FarmStatusViewOf(farm.Snapshot());
+    EXPECT_NE(down.statusLine.find("No node of the cluster takes jobs: korvalen-node down"), std::string::npos)
+        << down.statusLine;
+
+    ASSERT_EQ(node.Restart(), "");
+    ASSERT_TRUE(farm.WaitUntilOver(korvalen::test::kEventCeilingMs));
+    const FarmJobSnapshot snapshot = farm.Snapshot();
+    EXPECT_EQ(snapshot.progress.completed + snapshot.progress.failed, 40);
+    EXPECT_EQ(ListingsBack(), snapshot.progress.completed);
+    for (const FarmCaseFailure& failure : snapshot.progress.failures)
+        EXPECT_NE(failure.reason.find("node"), std::string::npos) << failure.name << ": " << failure.reason;
+    EXPECT_TRUE(fs::is_empty(settings_.jobRoot)) << "the job folder stays behind";
 }
 
 KORVALEN_TEST_APPLICATION(QApplication);

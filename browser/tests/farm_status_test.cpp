@@ -60,6 +60,27 @@ TEST(FarmStatus, RemainingTicksFollowTheCallersClock)
     EXPECT_EQ(status.RemainingTicks(1000 + estimate + 50), -50); // overdue
 }
 
+// Once cases have ended, what is left is told from how the batch has gone:
+// 76 of 200 cases in 56 s leave 124 cases, 91 s more, whatever the first
+// estimate said.
+TEST(FarmStatus, RemainingTicksFollowTheCasesThatEnded)
+{
+    FarmStatus status(190.0, 200);
+    status.Start(200, 1000);
+    const struct {
+        int now;
+        int ended;
+        int remaining;
+    } kRows[] = {
+        {1000 + 56000, 76, 91368}, {1000 + 56000, 0, status.RemainingTicks(57000)},
+        {1000 + 10000, 200, 0},    {1000 + 10000, 250, 0}, // more reported than sent: none left
+        {1000 + 148000, 199, 743},
+    };
+    for (const auto& row : kRows)
+        EXPECT_EQ(status.RemainingTicksAfter(row.now, row.ended), row.remaining) << row.ended;
+    EXPECT_EQ(FarmStatus(190.0, 200).RemainingTicksAfter(5000, 10), 0); // not started
+}
+
 TEST(FarmStatus, StatusTextCarriesEveryFigure)
 {
     FarmStatus status(1500.0, 42);

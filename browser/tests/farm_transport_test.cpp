@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <unistd.h>
 
@@ -161,39 +162,56 @@ TEST(FarmTransport, ConnectNeedsAControllerThatSaysUp)
     }
 }
 
-TEST(FarmTransport, SubmitSendsOneArrayOverCopiesOfTheCases)
+TEST(FarmTransport, SubmitSendsTasksOfSeveralCasesOverCopiesOfTheCases)
 {
-    FarmBatchFixture batch(3);
+    FarmBatchFixture batch(7);
     batch.settings.partition = "sim";
     batch.settings.timeLimitMinutes = 5;
+    // Two slots and cases of 10 s: four cases a task (7 cases over 2 slots),
+    // so two tasks.
+    batch.runner.Answer("sinfo", 0, "sim|0/2/0/2\n");
     batch.runner.Answer("sbatch", 0, "4711;cluster\n");
     SlurmTransport transport(batch.runner, batch.settings);
-    const FarmResult result = transport.Submit(batch.cases, "amp; rm -rf ~");
+    const FarmResult result = transport.Submit(batch.cases, "amp; rm -rf ~", 10.0);
     ASSERT_TRUE(result.ok) << result.message;
-    EXPECT_EQ(result.message, "Submitted 3 cases as job 4711.");
-    EXPECT_EQ(transport.jobIds(), std::vector<std::string>{"4711"});
     const fs::path job = transport.jobFolder();
+    EXPECT_EQ(result.message,
+              "Submitted 7 cases as 2 tasks of 4 cases (job 4711) in the job folder " + job.string() + ".");
+    EXPECT_EQ(transport.jobIds(), std::vector<std::string>{"4711"});
+    EXPECT_EQ(transport.casesPerTask(), 4);
+    EXPECT_EQ(transport.taskCount(), 2);
     EXPECT_EQ(job.parent_path(), fs::path(batch.settings.jobRoot));
-    ASSERT_EQ(batch.runner.calls.size(), 1u);
+    ASSERT_EQ(batch.runner.calls.size(), 2u);
+    EXPECT_EQ(batch.runner.calls[0],
+              (std::vector<std::string>{"sinfo", "--noheader", "--format=%P|%C", "--partition=sim"}));
+    // The script's arguments: engine, job folder, the array's first case,
+    // cases a task, the last case, the time limit of one case in seconds;
+    // a task's time limit covers its cases.
     const std::vector<std::string> expected = {"sbatch",
                                                "--parsable",
                                                "--no-requeue",
                                                "--job-name=amp__rm_-rf__",
-                                               "--array=1-3",
+                                               "--array=1-2",
                                                "--chdir=" + job.string(),
                                                "--output=slurm_%A_%a.log",
                                                "--partition=sim",
-                                               "--time=5",
+                                               "--time=20",
                                                (job / "run_case.sh").string(),
                                                "/opt/suite/sm/Tessaly4",
-                                               "0"};
-    EXPECT_EQ(batch.runner.calls[0], expected);
-    for (int i = 1; i <= 3; ++i)
+                                               job.string(),
+                                               "0",
+                                               "4",
+                                               "7",
+                                               "300"};
+    EXPECT_EQ(batch.runner.calls[1], expected);
+    for (int i = 1; i <= 7; ++i)
         EXPECT_EQ(ReadFarmFile(job / ("case_" + std::to_string(i) + ".ckt")),
                   "* case " + std::to_string(i) + "\n.end\n");
     EXPECT_EQ(ReadFarmFile(job / "run_case.sh"), FarmCaseScript());
     // A batch goes once.
-    EXPECT_FALSE(transport.Submit(batch.cases, "again").ok);
+    EXPECT_FALSE(transport.Submit(batch.cases, "again", 10.0).ok);
+    transport.Release();
+    EXPECT_FALSE(fs::exists(job));
 }
 
 TEST(FarmTransport, RefusalsAreFailuresWithTheSchedulersWords)
@@ -217,7 +235,7 @@ TEST(FarmTransport, RefusalsAreFailuresWithTheSchedulersWords)
         FarmBatchFixture batch(2);
         batch.runner.Answer("sbatch", row.status, row.output, row.errors);
         SlurmTransport transport(batch.runner, batch.settings);
-        const FarmResult result = transport.Submit(batch.cases, "amp");
+        const FarmResult result = transport.Submit(batch.cases, "amp", 1.0);
         EXPECT_FALSE(result.ok) << row.what;
         EXPECT_NE(result.message.find(row.message), std::string::npos) << row.what << ": " << result.message;
         EXPECT_TRUE(transport.jobIds().empty()) << row.what;
@@ -230,32 +248,59 @@ TEST(FarmTransport, RefusalsAreFailuresWithTheSchedulersWords)
     FarmBatchFixture missing(2);
     missing.cases[1].netlistPath += ".gone";
     SlurmTransport noNetlist(missing.runner, missing.settings);
-    const FarmResult result = noNetlist.Submit(missing.cases, "amp");
+    const FarmResult result = noNetlist.Submit(missing.cases, "amp", 1.0);
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.message.find("Cannot copy the netlist of case L1C2"), std::string::npos) << result.message;
     EXPECT_TRUE(fs::is_empty(missing.settings.jobRoot));
     FarmSettings noRoot = missing.settings;
     noRoot.jobRoot += "/absent";
     SlurmTransport rootless(missing.runner, noRoot);
-    EXPECT_NE(rootless.Submit(missing.cases, "amp").message.find("does not exist"), std::string::npos);
+    EXPECT_NE(rootless.Submit(missing.cases, "amp", 1.0).message.find("does not exist"), std::string::npos);
     EXPECT_TRUE(missing.runner.calls.empty());
 }
+
+namespace {
+
+// The first case (from 0) an sbatch call's tasks start from: the script's
+// third argument.
+std::string ArrayFirstCase(const std::vector<std::string>& call)
+{
+    const auto script = std::find_if(call.begin(), call.end(),
+                                     [](const std::string& a) { return a.size() > 11 && a.ends_with("/run_case.sh"); });
+    return call.end() - script > 3 ? *(script + 3) : std::string("?");
+}
+
+// A batch sent with tasks of one case each (cases of 10 minutes), its
+// arrays' job ids given.
+std::unique_ptr<SlurmTransport> SendFarmBatch(FarmBatchFixture& batch, const std::vector<std::string>& ids)
+{
+    for (const std::string& id : ids)
+        batch.runner.Answer("sbatch", 0, id + "\n");
+    auto transport = std::make_unique<SlurmTransport>(batch.runner, batch.settings);
+    const FarmResult sent = transport->Submit(batch.cases, "amp", 600.0);
+    EXPECT_TRUE(sent.ok) << sent.message;
+    return transport;
+}
+
+// Writes what a task's script writes as its cases end.
+void WriteFarmProgress(const fs::path& job, int firstCase, const std::string& lines)
+{
+    std::ofstream(job / ("task_" + std::to_string(firstCase) + ".progress"), std::ios::app) << lines;
+}
+
+} // namespace
 
 TEST(FarmTransport, LargeBatchesGoAsSeveralArraysAndARefusalWithdrawsTheRest)
 {
     FarmBatchFixture batch(5);
     batch.settings.maxArrayTasks = 2;
-    batch.runner.Answer("sbatch", 0, "10\n");
-    batch.runner.Answer("sbatch", 0, "11\n");
-    batch.runner.Answer("sbatch", 0, "12\n");
-    SlurmTransport transport(batch.runner, batch.settings);
-    ASSERT_TRUE(transport.Submit(batch.cases, "amp").ok);
-    ASSERT_EQ(batch.runner.calls.size(), 3u);
+    const auto transport = SendFarmBatch(batch, {"10", "11", "12"});
+    ASSERT_EQ(batch.runner.calls.size(), 4u); // sinfo, then the arrays
     const std::pair<const char*, const char*> arrays[] = {
         {"--array=1-2", "0"}, {"--array=1-2", "2"}, {"--array=1-1", "4"}};
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(batch.runner.calls[i][4], arrays[i].first);
-        EXPECT_EQ(batch.runner.calls[i].back(), arrays[i].second);
+        EXPECT_EQ(batch.runner.calls[i + 1][4], arrays[i].first);
+        EXPECT_EQ(ArrayFirstCase(batch.runner.calls[i + 1]), arrays[i].second);
     }
 
     FarmBatchFixture refused(5);
@@ -264,79 +309,133 @@ TEST(FarmTransport, LargeBatchesGoAsSeveralArraysAndARefusalWithdrawsTheRest)
     refused.runner.Answer("sbatch", 1, "", "sbatch: error: QOSMaxSubmitJobPerUserLimit\n");
     refused.runner.Answer("scancel", 0, "");
     SlurmTransport partly(refused.runner, refused.settings);
-    const FarmResult result = partly.Submit(refused.cases, "amp");
+    const FarmResult result = partly.Submit(refused.cases, "amp", 600.0);
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.message.find("QOSMaxSubmitJobPerUserLimit"), std::string::npos);
-    ASSERT_EQ(refused.runner.calls.size(), 3u);
-    EXPECT_EQ(refused.runner.calls[2], (std::vector<std::string>{"scancel", "20"}));
+    ASSERT_EQ(refused.runner.calls.size(), 4u);
+    EXPECT_EQ(refused.runner.calls[3], (std::vector<std::string>{"scancel", "20"}));
 }
 
-TEST(FarmTransport, PollReadsEveryTaskAndNamesFailedCases)
+// Each poll asks the scheduler once, about the arrays that still have tasks
+// to end: one line for each array's waiting tasks, one for each running
+// task. A case counts as ended when its task's progress file says so, at
+// once, whatever the scheduler says.
+TEST(FarmTransport, PollAsksForTheArraysAndReadsEachCaseAsItEnds)
 {
     FarmBatchFixture batch(6);
     batch.settings.maxArrayTasks = 4;
-    batch.runner.Answer("sbatch", 0, "30\n");
-    batch.runner.Answer("sbatch", 0, "31\n");
-    SlurmTransport transport(batch.runner, batch.settings);
-    ASSERT_TRUE(transport.Submit(batch.cases, "amp").ok);
-
+    const auto transport = SendFarmBatch(batch, {"30", "31"});
+    const fs::path job = transport->jobFolder();
+    WriteFarmFile(job / "case_1.out", "vout = 1\n");
+    WriteFarmProgress(job, 1, "1 0\n");
+    WriteFarmProgress(job, 2, "2 0"); // a line still being written
+    WriteFarmFile(job / "case_2.out", "vout = 2\n");
     // Array 30 holds cases 1-4, array 31 cases 5-6; unknown jobs and odd
-    // lines are ignored.
+    // lines are left out.
     batch.runner.Answer("squeue", 0,
-                        "30_1|COMPLETED\n30_2|RUNNING\n30_[3-4%2]|PENDING\n31_1|FAILED\n99_1|FAILED\nnonsense\n");
+                        "30|1|COMPLETING|None\n30|2|RUNNING|None\n30|3-4|PENDING|Priority\n31|1-2|PENDING|Priority\n"
+                        "99|1|RUNNING|None\nnonsense\n");
     FarmProgress progress;
-    ASSERT_TRUE(transport.Poll(progress).ok);
+    ASSERT_TRUE(transport->Poll(progress).ok);
+    EXPECT_EQ(batch.runner.calls.back(),
+              (std::vector<std::string>{"squeue", "--noheader", "--jobs=30,31", "--format=%F|%K|%T|%r"}));
+    // Case 1 ended (its task has not written its end yet); case 2 runs, its
+    // line not yet whole; the rest wait.
     EXPECT_EQ(progress.completed, 1);
     EXPECT_EQ(progress.running, 1);
-    EXPECT_EQ(progress.pending, 2);
-    EXPECT_EQ(progress.failed, 1);
-    EXPECT_EQ(progress.unknown, 1); // case 6 was not listed
+    EXPECT_EQ(progress.pending, 4);
+    EXPECT_EQ(progress.waitReason, "Priority");
     EXPECT_FALSE(progress.finished);
-    EXPECT_EQ(progress.failedCases, (std::vector<std::string>{"L1C5: failed", "L1C6: not reported"}));
-    const std::vector<std::string> squeue = {"squeue",       "--noheader",   "--array",
-                                             "--states=all", "--jobs=30,31", "--format=%i|%T"};
-    EXPECT_EQ(batch.runner.calls.back(), squeue);
+    EXPECT_EQ(ReadFarmFile(batch.cases[0].resultFolder + "/L1C1.out"), "vout = 1\n");
+    EXPECT_FALSE(fs::exists(job / "case_1.out")) << "moved, not copied";
+    EXPECT_FALSE(fs::exists(batch.cases[1].resultFolder + "/L1C2.out"));
 
-    // The controller has forgotten the jobs: the accounting records answer.
-    batch.runner.Answer("squeue", 1, "", "slurm_load_jobs error: Invalid job id specified\n");
-    batch.runner.Answer("sacct", 0,
-                        "30_1|COMPLETED\n30_2|COMPLETED\n30_3|CANCELLED by 0\n30_4|TIMEOUT\n31_1|FAILED\n"
-                        "31_2|NODE_FAIL\n");
-    ASSERT_TRUE(transport.Poll(progress).ok);
-    EXPECT_TRUE(progress.finished);
-    EXPECT_EQ(progress.completed, 2);
-    EXPECT_EQ(progress.failedCases,
-              (std::vector<std::string>{"L1C3: cancelled", "L1C4: timed out", "L1C5: failed", "L1C6: failed"}));
+    // The whole line is taken; array 30 is through and is no longer asked about.
+    WriteFarmProgress(job, 1, "end\n");
+    WriteFarmProgress(job, 2, "\nend\n");
+    for (int c = 3; c <= 4; ++c) {
+        WriteFarmFile(job / ("case_" + std::to_string(c) + ".out"), "vout\n");
+        WriteFarmProgress(job, c, std::to_string(c) + " 0\nend\n");
+    }
+    batch.runner.Answer("squeue", 0, "31|1-2|PENDING|Resources\n");
+    ASSERT_TRUE(transport->Poll(progress).ok);
+    EXPECT_EQ(progress.completed, 4);
+    EXPECT_EQ(progress.pending, 2);
+    EXPECT_EQ(progress.waitReason, "Resources");
 
-    // Neither answers: a failure with both messages, the states as they were.
-    batch.runner.Answer("squeue", 1, "", "squeue: error: Unable to contact slurm controller\n");
-    batch.runner.Answer("sacct", 1, "", "sacct: error: Slurm accounting storage is disabled\n");
-    const FarmResult lost = transport.Poll(progress);
-    EXPECT_FALSE(lost.ok);
-    EXPECT_NE(lost.message.find("Unable to contact slurm controller"), std::string::npos);
-    EXPECT_NE(lost.message.find("accounting storage is disabled"), std::string::npos);
+    // A silent scheduler: not ok, with its words; what the folder shows
+    // still counts.
+    WriteFarmFile(job / "case_5.out", "vout\n");
+    WriteFarmProgress(job, 5, "5 0\n");
+    batch.runner.Answer("squeue", 1, "", "squeue: error: Unable to contact slurm controller (connect failure)\n");
+    const FarmResult silent = transport->Poll(progress);
+    EXPECT_FALSE(silent.ok);
+    EXPECT_EQ(silent.message, "The cluster does not report the batch's state: squeue: error: Unable to contact slurm "
+                              "controller (connect failure)");
+    EXPECT_EQ(batch.runner.calls.back()[2], "--jobs=31");
+    EXPECT_EQ(progress.completed, 5);
+    EXPECT_EQ(progress.failed, 0);
 }
 
-TEST(FarmTransport, CasesNoLongerReportedEndTheBatchAsUnknown)
+// A task that left the scheduler without its last line (killed, its node
+// lost, cancelled by someone else) is lost once a second poll agrees; its
+// cases that had not ended failed with the scheduler's word and Slurm's log,
+// and their logs come back beside their results.
+TEST(FarmTransport, ATaskGoneWithoutItsLastLineFailsItsCasesWithTheSchedulersWord)
 {
     FarmBatchFixture batch(3);
-    batch.runner.Answer("sbatch", 0, "60\n");
-    SlurmTransport transport(batch.runner, batch.settings);
-    ASSERT_TRUE(transport.Submit(batch.cases, "amp").ok);
+    const auto transport = SendFarmBatch(batch, {"60"});
+    const fs::path job = transport->jobFolder();
     FarmProgress progress;
     // A range far beyond the array is read up to its last task only.
-    batch.runner.Answer("squeue", 0, "60_[1-999999999]|PENDING\n");
-    ASSERT_TRUE(transport.Poll(progress).ok);
+    batch.runner.Answer("squeue", 0, "60|1-999999999|PENDING|None\n");
+    ASSERT_TRUE(transport->Poll(progress).ok);
     EXPECT_EQ(progress.pending, 3);
-    batch.runner.Answer("squeue", 0, "60_1|COMPLETED\n60_2|RUNNING\n");
-    ASSERT_TRUE(transport.Poll(progress).ok);
-    EXPECT_FALSE(progress.finished); // case 2 still runs
-    batch.runner.Answer("squeue", 0, "60_1|COMPLETED\n");
-    ASSERT_TRUE(transport.Poll(progress).ok);
-    EXPECT_TRUE(progress.finished);
+    WriteFarmFile(job / "case_1.out", "vout\n");
+    WriteFarmProgress(job, 1, "1 0\nend\n");
+    WriteFarmFile(job / "slurm_60_2.log", "slurmstepd: error: *** JOB 62 ON node7 CANCELLED AT 2026-01-02 ***\n");
+    batch.runner.Answer("squeue", 0, "60|3|RUNNING|None\n");
+    ASSERT_TRUE(transport->Poll(progress).ok);
     EXPECT_EQ(progress.completed, 1);
-    EXPECT_EQ(progress.unknown, 2);
-    EXPECT_EQ(progress.failedCases, (std::vector<std::string>{"L1C2: not reported", "L1C3: not reported"}));
+    EXPECT_EQ(progress.failed, 0) << "one poll without task 2 is not enough";
+    // Task 3 was seen running: the third case is running.
+    EXPECT_EQ(progress.running, 1);
+    // Each is asked about once it is lost: task 2 after its second absence,
+    // task 3 a poll later.
+    batch.runner.Answer("squeue", 0, "");
+    batch.runner.Answer("squeue", 0, "60|2|NODE_FAIL|NodeDown\n");
+    ASSERT_TRUE(transport->Poll(progress).ok);
+    EXPECT_EQ(batch.runner.calls.back(), (std::vector<std::string>{"squeue", "--noheader", "--states=all",
+                                                                   "--jobs=60_2", "--format=%F|%K|%T|%r"}));
+    EXPECT_EQ(progress.failed, 1);
+    EXPECT_FALSE(progress.finished);
+    batch.runner.Answer("squeue", 0, "");
+    batch.runner.Answer("squeue", 0, "60|3|CANCELLED|None\n");
+    ASSERT_TRUE(transport->Poll(progress).ok);
+    EXPECT_TRUE(progress.finished);
+    ASSERT_EQ(progress.failures.size(), 2u);
+    EXPECT_EQ(progress.failures[0].name, "L1C2");
+    EXPECT_EQ(progress.failures[0].reason, "the node of its task failed (NodeDown); slurmstepd: error: *** JOB 62 "
+                                           "ON node7 CANCELLED AT 2026-01-02 ***");
+    EXPECT_EQ(progress.failures[1].reason, "its task was cancelled");
+    const std::string log = ReadFarmFile(batch.cases[1].resultFolder + "/L1C2.farm.log");
+    EXPECT_EQ(log.rfind("Case L1C2 of a farm batch did not finish: the node of its task failed", 0), 0u) << log;
+    EXPECT_NE(log.find("--- Slurm's log of its task (slurm_60_2.log)\nslurmstepd: error"), std::string::npos) << log;
+    // Settled: nothing more is asked.
+    const std::size_t calls = batch.runner.calls.size();
+    ASSERT_TRUE(transport->Poll(progress).ok);
+    EXPECT_EQ(batch.runner.calls.size(), calls);
+
+    // Asked alone about an array it has forgotten, squeue refuses the id:
+    // none of its tasks waits or runs.
+    FarmBatchFixture forgotten(1);
+    const auto old = SendFarmBatch(forgotten, {"70"});
+    for (int i = 0; i < 3; ++i)
+        forgotten.runner.Answer("squeue", 1, "", "slurm_load_jobs error: Invalid job id specified\n");
+    ASSERT_TRUE(old->Poll(progress).ok);
+    ASSERT_TRUE(old->Poll(progress).ok);
+    ASSERT_EQ(progress.failures.size(), 1u);
+    EXPECT_EQ(progress.failures[0].reason, "its task left the scheduler without running it");
 }
 
 TEST(FarmTransport, MonteCarloCasesInTheLocalBatchsLayout)
@@ -356,66 +455,93 @@ TEST(FarmTransport, MonteCarloCasesInTheLocalBatchsLayout)
 TEST(FarmTransport, TaskStateNames)
 {
     const std::pair<const char*, FarmTaskState> rows[] = {
-        {"PENDING", FarmTaskState::Pending},    {"RUNNING", FarmTaskState::Running},
-        {"COMPLETING", FarmTaskState::Running}, {"COMPLETED", FarmTaskState::Completed},
-        {"FAILED", FarmTaskState::Failed},      {"OUT_OF_MEMORY", FarmTaskState::Failed},
-        {"NODE_FAIL", FarmTaskState::Failed},   {"CANCELLED by 1000", FarmTaskState::Cancelled},
-        {"TIMEOUT", FarmTaskState::TimedOut},   {"", FarmTaskState::Unknown},
+        {"PENDING", FarmTaskState::Pending},      {"RUNNING", FarmTaskState::Running},
+        {"COMPLETING", FarmTaskState::Running},   {"COMPLETED", FarmTaskState::Completed},
+        {"FAILED", FarmTaskState::Failed},        {"OUT_OF_MEMORY", FarmTaskState::Failed},
+        {"NODE_FAIL", FarmTaskState::NodeFailed}, {"CANCELLED by 1000", FarmTaskState::Cancelled},
+        {"TIMEOUT", FarmTaskState::TimedOut},     {"", FarmTaskState::Unknown},
         {"COMPLETEDX", FarmTaskState::Unknown},
     };
     for (const auto& [name, state] : rows)
         EXPECT_EQ(FarmTaskStateOf(name), state) << name;
 }
 
-TEST(FarmTransport, CollectPutsResultsWhereTheLocalBatchDoes)
+// A case that ended well has its listing and raw file moved to where the
+// local batch leaves them; one that failed leaves no listing there (an
+// earlier one is not overwritten), but its log, with the reason first.
+TEST(FarmTransport, EndedCasesLandWhereTheLocalBatchLeavesThemOrSayWhyNot)
 {
     FarmBatchFixture batch(3);
-    batch.runner.Answer("sbatch", 0, "40\n");
-    SlurmTransport transport(batch.runner, batch.settings);
-    ASSERT_TRUE(transport.Submit(batch.cases, "amp").ok);
-    const fs::path job = transport.jobFolder();
+    const auto transport = SendFarmBatch(batch, {"40"});
+    const fs::path job = transport->jobFolder();
+    const fs::path folder = batch.cases[0].resultFolder;
     WriteFarmFile(job / "case_1.out", "VPEAK = 4.27\n");
     WriteFarmFile(job / "case_1.raw", "raw 1");
-    WriteFarmFile(job / "case_3.raw", "raw 3"); // completed without a listing
-    // An earlier local result of case 2 stays as it was.
-    const fs::path folder = batch.cases[0].resultFolder;
+    WriteFarmFile(job / "case_2.out", "* case 2\nR1 a 0 1k\nError on line 3 or its substitute:\nq9 a b c nomodel\n");
+    WriteFarmFile(job / "case_2.log", "Tessaly4: Error: the netlist holds no statement to run\n");
+    WriteFarmFile(job / "case_3.raw", "raw 3"); // ended well without a listing
     WriteFarmFile(folder / "L1C2.out", "earlier");
-    batch.runner.Answer("squeue", 0, "40_1|COMPLETED\n40_2|FAILED\n40_3|COMPLETED\n");
+    for (int c = 1; c <= 3; ++c)
+        WriteFarmProgress(job, c, std::to_string(c) + (c == 2 ? " 1" : " 0") + "\nend\n");
+    batch.runner.Answer("squeue", 0, "");
     FarmProgress progress;
-    ASSERT_TRUE(transport.Poll(progress).ok);
+    ASSERT_TRUE(transport->Poll(progress).ok);
+    EXPECT_TRUE(progress.finished);
 
     FarmCollection collection;
-    const FarmResult result = transport.Collect(collection);
+    const FarmResult result = transport->Collect(collection);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(collection.collected, 1);
-    EXPECT_EQ(collection.missing,
-              (std::vector<std::string>{"L1C2: did not complete", "L1C3: finished without a listing"}));
-    EXPECT_EQ(result.message.substr(0, result.message.find('\n')), "Collected 1 of 3 cases.");
+    EXPECT_EQ(collection.missing, (std::vector<std::string>{"L1C2: Error on line 3 or its substitute: q9 a b c nomodel",
+                                                            "L1C3: the engine ended without a listing"}));
+    EXPECT_EQ(result.message, "Collected 1 of 3 cases.\nL1C2: Error on line 3 or its substitute: q9 a b c nomodel\n"
+                              "L1C3: the engine ended without a listing\nEach failed case's log is beside its "
+                              "results: <case>.farm.log in " +
+                                  folder.string() + ".");
     EXPECT_EQ(ReadFarmFile(folder / "L1C1.out"), "VPEAK = 4.27\n");
     EXPECT_EQ(ReadFarmFile(folder / "L1C1.raw"), "raw 1");
     EXPECT_EQ(ReadFarmFile(folder / "L1C2.out"), "earlier");
     EXPECT_FALSE(fs::exists(folder / "L1C3.raw"));
+    const std::string log = ReadFarmFile(folder / "L1C2.farm.log");
+    EXPECT_NE(log.find("--- The engine's output (case_2.log)\nTessaly4: Error"), std::string::npos) << log;
+    EXPECT_NE(log.find("--- The listing (case_2.out)\n* case 2\n"), std::string::npos) << log;
+    EXPECT_TRUE(fs::exists(job));
+    transport->Release();
+    EXPECT_FALSE(fs::exists(job));
+    EXPECT_TRUE(fs::is_empty(batch.settings.jobRoot));
 }
 
-TEST(FarmTransport, AbortCancelsAndCountsFinishedCases)
+TEST(FarmTransport, AbortCancelsWhatStillWaitsOrRuns)
 {
     FarmBatchFixture batch(4);
-    batch.runner.Answer("sbatch", 0, "50\n");
-    SlurmTransport transport(batch.runner, batch.settings);
-    EXPECT_FALSE(transport.Abort().ok); // nothing sent yet
-    ASSERT_TRUE(transport.Submit(batch.cases, "amp").ok);
-
+    SlurmTransport unsent(batch.runner, batch.settings);
+    EXPECT_FALSE(unsent.Abort().ok); // nothing sent yet
+    const auto transport = SendFarmBatch(batch, {"50"});
+    const fs::path job = transport->jobFolder();
+    for (int c = 1; c <= 2; ++c) {
+        WriteFarmFile(job / ("case_" + std::to_string(c) + ".out"), "vout\n");
+        WriteFarmProgress(job, c, std::to_string(c) + " 0\nend\n");
+    }
     batch.runner.Answer("scancel", 0, "");
-    batch.runner.Answer("squeue", 0, "50_1|COMPLETED\n50_2|COMPLETED\n50_3|CANCELLED by 0\n50_4|CANCELLED by 0\n");
-    const FarmResult result = transport.Abort();
+    const FarmResult result = transport->Abort();
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.message, "The batch was cancelled; 2 of 4 cases finished.");
-    EXPECT_EQ(batch.runner.calls[1], (std::vector<std::string>{"scancel", "50"}));
+    EXPECT_EQ(batch.runner.calls.back(), (std::vector<std::string>{"scancel", "50"}));
+    FarmProgress progress;
+    ASSERT_TRUE(transport->Poll(progress).ok);
+    ASSERT_EQ(progress.failures.size(), 2u);
+    // Pending or running, they were cancelled, and say so (not "not
+    // reported"); cancelled cases leave no log.
+    EXPECT_EQ(progress.failures[1].reason, kFarmCancelledReason);
+    EXPECT_FALSE(fs::exists(batch.cases[3].resultFolder + "/L1C4.farm.log"));
 
-    batch.runner.Answer("scancel", 1, "", "scancel: error: Kill job error on job id 50: Access/permission denied\n");
-    const FarmResult refused = transport.Abort();
-    EXPECT_FALSE(refused.ok);
-    EXPECT_NE(refused.message.find("Access/permission denied"), std::string::npos);
+    FarmBatchFixture refused(2);
+    const auto kept = SendFarmBatch(refused, {"51"});
+    refused.runner.Answer("scancel", 1, "", "scancel: error: Kill job error on job id 51: Access/permission denied\n");
+    const FarmResult denied = kept->Abort();
+    EXPECT_FALSE(denied.ok);
+    EXPECT_NE(denied.message.find("Access/permission denied"), std::string::npos);
+    EXPECT_NE(denied.message.find("0 of 2 cases finished."), std::string::npos);
 }
 
 TEST(FarmTransport, RunnerForTheSubmitHost)
@@ -510,9 +636,10 @@ TEST(FarmCommandRunner, SshCarriesEachArgumentAsOneWordToTheSubmitHost)
     EXPECT_EQ(echoed.output, "it's|$(id)|a b;c|`x`|${HOME}|--chdir=/a b|");
     // Keys only, no prompt; the host after "--", never read as an option.
     EXPECT_EQ(ssh.LoggedArguments(),
-              (std::vector<std::string>{"-T", "-o", "BatchMode=yes", "--", "jdoe@login1",
-                                        "env 'SLURM_CONF=/etc/slurm conf/it'\\''s.conf' 'printf' '%s|' 'it'\\''s' "
-                                        "'$(id)' 'a b;c' '`x`' '${HOME}' '--chdir=/a b'"}));
+              (std::vector<std::string>{
+                  "-T", "-o", "BatchMode=yes", "--", "jdoe@login1",
+                  "env 'SLURM_CONF=/etc/slurm conf/it'\\''s.conf' 'SLURM_BITSTR_LEN=0' 'printf' '%s|' 'it'\\''s' "
+                  "'$(id)' 'a b;c' '`x`' '${HOME}' '--chdir=/a b'"}));
 
     const CommandOutcome config = runner->Run({"sh", "-c", "printf %s \"$SLURM_CONF\""}, kEventCeilingMs);
     EXPECT_EQ(config.output, "/etc/slurm conf/it's.conf");
@@ -578,18 +705,78 @@ TEST(FarmCommandRunner, RunsArgumentVectorsAndReportsHowTheyEnded)
     EXPECT_FALSE(absent.failure.empty());
 }
 
-TEST(FarmCommandRunner, JobScriptRunsTheEngineOnItsTasksCase)
+// What a command said reaches a message written out and bounded, whichever
+// of its texts it comes from: a scheduler's terminal sequence is never sent
+// to the window as such, and megabytes of output become a line's worth.
+TEST(FarmCommandRunner, ACommandsWordsAreShownEscapedAndBounded)
+{
+    using Kind = CommandOutcome::Kind;
+    const std::string flood(100000, 'x');
+    struct Row {
+        Kind kind;
+        std::string output, errors, failure;
+        std::string shown;
+    };
+    const Row rows[] = {
+        {Kind::Exited, "", "sbatch: error: \x1b[31mbad\x1b[0m\r\n", "", "sbatch: error: \\x1b[31mbad\\x1b[0m"},
+        {Kind::Exited, "\x07squeue said\x7f", "", "", "\\x07squeue said\\x7f"},
+        {Kind::TimedOut, "", "retry\x1b]0;t\x07", "", "squeue did not answer within 2 s: retry\\x1b]0;t\\x07"},
+        {Kind::NotStarted, "", "", "no such file\x1b[2J", "squeue could not be started: no such file\\x1b[2J"},
+        {Kind::Exited, "", flood, "", flood.substr(0, 2000) + " [... 98000 more bytes]"},
+        {Kind::Exited, "line one\nline two\n", "", "", "line one\nline two"},
+    };
+    for (const Row& row : rows) {
+        CommandOutcome outcome;
+        outcome.kind = row.kind;
+        outcome.exitCode = row.kind == Kind::Exited ? 1 : -1;
+        outcome.output = row.output;
+        outcome.errors = row.errors;
+        outcome.failure = row.failure;
+        EXPECT_EQ(outcome.Describe("squeue", 2000), row.shown) << row.errors << row.output << row.failure;
+    }
+}
+
+// The job script runs its task's cases one after another in the job folder,
+// writing each one's end and its engine's output as it goes; an engine the
+// node cannot run fails each case with a reason of its own.
+TEST(FarmCommandRunner, JobScriptRunsItsTasksCasesOneAfterAnother)
 {
     FarmScratch scratch;
-    const fs::path script = scratch.path / "run_case.sh";
-    WriteFarmFile(script, FarmCaseScript());
+    const fs::path job = scratch.path / "job folder";
+    WriteFarmFile(job / "run_case.sh", FarmCaseScript());
     const fs::path engine = scratch.path / "fake engine";
-    WriteFarmFile(engine, "#!/bin/sh\nprintf '%s|' \"$@\"\n");
+    // Echoes its arguments; case 6 fails.
+    WriteFarmFile(engine, "#!/bin/sh\nprintf '%s|' \"$@\"\n[ \"$4\" != case_6.ckt ] || { echo boom >&2; exit 3; }\n");
     fs::permissions(engine, fs::perms::owner_all);
-    ProcessCommandRunner runner(FarmEnvironment{{"SLURM_ARRAY_TASK_ID", "3"}});
-    const CommandOutcome run = runner.Run({"sh", script.string(), engine.string(), "1000"}, kEventCeilingMs);
+    // Task 2 of an array from case 1000 on, 3 cases a task, 1006 the last.
+    ProcessCommandRunner runner(FarmEnvironment{{"SLURM_ARRAY_TASK_ID", "2"}});
+    const CommandOutcome run =
+        runner.Run({"sh", (job / "run_case.sh").string(), engine.string(), job.string(), "1000", "3", "1006", "0"},
+                   kEventCeilingMs);
     ASSERT_TRUE(run.Succeeded()) << run.errors;
-    EXPECT_EQ(run.output, "-automode|-nographics|-uniquebill|case_1003.ckt|");
+    EXPECT_EQ(ReadFarmFile(job / "task_1004.progress"), "1004 0\n1005 0\n1006 0\nend\n");
+    EXPECT_EQ(ReadFarmFile(job / "case_1004.log"), "-automode|-nographics|-uniquebill|case_1004.ckt|");
+
+    const CommandOutcome last = runner.Run(
+        {"sh", (job / "run_case.sh").string(), engine.string(), job.string(), "4", "3", "6", "0"}, kEventCeilingMs);
+    ASSERT_TRUE(last.Succeeded()) << last.errors;
+    EXPECT_EQ(ReadFarmFile(job / "task_8.progress"), "end\n") << "no case past the last";
+    ProcessCommandRunner first(FarmEnvironment{{"SLURM_ARRAY_TASK_ID", "1"}});
+    ASSERT_TRUE(first
+                    .Run({"sh", (job / "run_case.sh").string(), engine.string(), job.string(), "3", "3", "6", "0"},
+                         kEventCeilingMs)
+                    .Succeeded());
+    EXPECT_EQ(ReadFarmFile(job / "task_4.progress"), "4 0\n5 0\n6 3\nend\n");
+    EXPECT_NE(ReadFarmFile(job / "case_6.log").find("boom"), std::string::npos);
+
+    ASSERT_TRUE(
+        first
+            .Run({"sh", (job / "run_case.sh").string(), "/nonexistent/Tessaly4", job.string(), "20", "2", "22", "0"},
+                 kEventCeilingMs)
+            .Succeeded());
+    EXPECT_EQ(ReadFarmFile(job / "task_21.progress"), "21 127\n22 127\nend\n");
+    EXPECT_EQ(ReadFarmFile(job / "case_21.log").rfind("error: the engine /nonexistent/Tessaly4 cannot be run on ", 0),
+              0u);
 }
 
 TEST(FarmTransport, SettingsFromTheProfile)
@@ -612,6 +799,7 @@ TEST(FarmTransport, SettingsFromTheProfile)
         ASSERT_TRUE(platform::writeProfileString("browser", "Farm", entry, value));
     ASSERT_TRUE(platform::writeProfileInt("browser", "Farm", "Time Limit", 30));
     ASSERT_TRUE(platform::writeProfileInt("browser", "Farm", "Max Array Tasks", 0));
+    ASSERT_TRUE(platform::writeProfileInt("browser", "Farm", "Outage Wait", 0));
     const FarmSettings set = ReadFarmSettings("browser");
     EXPECT_EQ(set.submitHost, "login1");
     EXPECT_EQ(set.slurmConfig, "/etc/cluster/slurm.conf");
@@ -620,6 +808,8 @@ TEST(FarmTransport, SettingsFromTheProfile)
     EXPECT_EQ(set.partition, "sim");
     EXPECT_EQ(set.timeLimitMinutes, 30);
     EXPECT_EQ(set.maxArrayTasks, 1); // a limit below one task would send nothing
+    EXPECT_EQ(set.outageMinutes, 1);
+    EXPECT_EQ(defaults.outageMinutes, 5);
     platform::setInstallRoot("");
 }
 
@@ -636,6 +826,7 @@ TEST(FarmTransport, SettingsKeptOnlyWhenABatchCanGoOut)
     good.partition = "sim";
     good.timeLimitMinutes = 20;
     good.maxArrayTasks = 500;
+    good.outageMinutes = 3;
     struct SettingsCase {
         const char* name;
         std::function<void(FarmSettings&)> change;
@@ -651,6 +842,7 @@ TEST(FarmTransport, SettingsKeptOnlyWhenABatchCanGoOut)
         {"no engine", [](FarmSettings& s) { s.enginePath = ""; }, "No engine"},
         {"a negative time limit", [](FarmSettings& s) { s.timeLimitMinutes = -1; }, "below 0"},
         {"no task per array", [](FarmSettings& s) { s.maxArrayTasks = 0; }, "at least one task"},
+        {"no outage wait", [](FarmSettings& s) { s.outageMinutes = 0; }, "at least 1 minute"},
     };
     for (const SettingsCase& c : cases) {
         FarmSettings settings = good;
@@ -670,4 +862,5 @@ TEST(FarmTransport, SettingsKeptOnlyWhenABatchCanGoOut)
     EXPECT_EQ(read.partition, good.partition);
     EXPECT_EQ(read.timeLimitMinutes, 20);
     EXPECT_EQ(read.maxArrayTasks, 500);
+    EXPECT_EQ(read.outageMinutes, 3);
 }

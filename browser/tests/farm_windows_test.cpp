@@ -5,8 +5,10 @@
 #include "browser/launcher/farm_windows.h"
 
 #include "browser/parts/part_document.h"
+#include "browser/ui/widget_browser_ui.h"
 #include "common/dialogs/ui/dialog_controls.h"
 #include "platform/message_service.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
 #include "testsupport/event_wait.h"
 #include "testsupport/temporary_hive.h"
@@ -18,10 +20,15 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
 
 using namespace browser;
 using korvalen::FindControl;
@@ -35,7 +42,7 @@ class WindowFarmTransport : public FarmTransport {
 public:
     explicit WindowFarmTransport(int finishAfter) : finishAfter_(finishAfter) {}
     FarmResult Connect() override { return {true, "Slurmctld(primary) at head is UP"}; }
-    FarmResult Submit(const std::vector<FarmCase>& cases, const std::string&) override
+    FarmResult Submit(const std::vector<FarmCase>& cases, const std::string&, double) override
     {
         count_ = static_cast<int>(cases.size());
         return {true, "Submitted " + std::to_string(count_) + " cases as job 77."};
@@ -47,6 +54,8 @@ public:
         progress.completed = done ? (cancelled_ ? 2 : count_) : 2;
         progress.failed = cancelled_ ? count_ - 2 : 0;
         progress.running = done ? 0 : count_ - 2;
+        for (int i = 2; i < count_ && cancelled_; ++i)
+            progress.failures.push_back({i, "L1C" + std::to_string(i + 1), kFarmCancelledReason});
         progress.finished = done;
         return {true, "77_1|COMPLETED"};
     }
@@ -56,6 +65,9 @@ public:
         return {true,
                 "Collected " + std::to_string(collection.collected) + " of " + std::to_string(count_) + " cases."};
     }
+    FarmResult CheckNodes() override { return {true, {}}; }
+    FarmResult Receive(FarmProgress&) override { return {true, {}}; }
+    void Release() override {}
     FarmResult Abort() override
     {
         cancelled_ = true;
@@ -133,7 +145,6 @@ TEST(FarmWindows, CostCalculatorButtons)
         messages.clear();
         SetWindowText(dialog, CFarmCostDlg::kSpeedEdit, press.speed);
         SetWindowText(dialog, CFarmCostDlg::kAuthorizedCostEdit, press.authorized);
-        SetWindowText(dialog, CFarmCostDlg::kAddressEdit, "login1");
         FindControl<QCheckBox>(dialog, CFarmCostDlg::kEliminatePrintBox)->setChecked(false);
         ::Press(dialog, press.button);
         const std::string shown = messages.shown.empty() ? std::string() : messages.shown.front().text;
@@ -141,7 +152,10 @@ TEST(FarmWindows, CostCalculatorButtons)
         EXPECT_EQ(WindowText(dialog, CFarmCostDlg::kEstimatedCostEdit).toStdString(), press.estimatedCost);
         EXPECT_EQ(dialog.result() == QDialog::Accepted, press.accepted);
     }
-    EXPECT_EQ(platform::getProfileString("browser", kFarmSection, "Farm IP"), "login1");
+    // The address is the farm settings' submit host, shown only: Simulate
+    // leaves it as the settings keep it.
+    EXPECT_TRUE(FindControl<QLineEdit>(dialog, CFarmCostDlg::kAddressEdit)->isReadOnly());
+    EXPECT_EQ(platform::getProfileString("browser", kFarmSection, "Farm IP"), "old-host");
     EXPECT_EQ(platform::getProfileString("browser", kFarmSection, "This Computers Speed"), "1.000");
     EXPECT_FALSE(runState.remoteRun);
     EXPECT_FALSE(dialog.calculator().eliminatePrintCommands);
@@ -276,6 +290,7 @@ TEST(FarmWindows, EachSettingHasAnEditOfItsOwn)
     stored.partition = "batch";
     stored.timeLimitMinutes = 15;
     stored.maxArrayTasks = 250;
+    stored.outageMinutes = 12;
     ASSERT_TRUE(WriteFarmSettings("Drav5", stored));
     CFarmSettingsDlg dialog("Drav5");
     const std::pair<int, const char*> shown[] = {
@@ -286,6 +301,7 @@ TEST(FarmWindows, EachSettingHasAnEditOfItsOwn)
         {CFarmSettingsDlg::kPartitionEdit, "batch"},
         {CFarmSettingsDlg::kTimeLimitEdit, "15"},
         {CFarmSettingsDlg::kMaxTasksEdit, "250"},
+        {CFarmSettingsDlg::kOutageEdit, "12"},
     };
     for (const auto& [id, text] : shown)
         EXPECT_EQ(WindowText(dialog, id).toStdString(), text) << id;
@@ -300,13 +316,97 @@ TEST(FarmWindows, EachSettingHasAnEditOfItsOwn)
     EXPECT_EQ(typed.partition, "debug") << "the edits are read trimmed";
     EXPECT_EQ(typed.timeLimitMinutes, 15);
     EXPECT_EQ(typed.maxArrayTasks, 99);
+    EXPECT_EQ(typed.outageMinutes, 12);
 
     // An unreadable number becomes one the checks refuse.
     SetWindowText(dialog, CFarmSettingsDlg::kTimeLimitEdit, "ten");
     SetWindowText(dialog, CFarmSettingsDlg::kMaxTasksEdit, "many");
+    SetWindowText(dialog, CFarmSettingsDlg::kOutageEdit, "long");
     typed = dialog.Settings();
     EXPECT_EQ(typed.timeLimitMinutes, -1);
     EXPECT_EQ(typed.maxArrayTasks, 0);
+    EXPECT_EQ(typed.outageMinutes, 0);
+    EXPECT_NE(FarmSettingsProblem(typed), "");
+}
+
+// Each of the farm's windows opens the farm's help page at its own topic,
+// and the page shipped in the install root holds an anchor for each; a
+// window given no way to open help greys its button.
+TEST(FarmWindows, HelpOpensTheRemoteSpicePageAtEachWindowsTopic)
+{
+    testsupport::TemporaryHive hive;
+    ASSERT_TRUE(hive.made());
+    platform::ScopedRecordingMessages messages;
+    std::vector<int> opened;
+    const FarmHelp help = [&opened](int topic) { opened.push_back(topic); };
+    const auto thread = StartWindowFarm(3, 2);
+    CFarmCostDlg cost("browser", 1.0, 2, nullptr, nullptr, help);
+    CRemoteSimStatusDlg status(*thread, 1.0, nullptr, help);
+    CFarmSettingsDlg settings("browser", nullptr, help);
+    for (QDialog* window : std::initializer_list<QDialog*>{&cost, &status, &settings})
+        Press(*window, kFarmHelpButton);
+    EXPECT_EQ(opened, (std::vector<int>{CFarmCostDlg::kHelpTopic, CRemoteSimStatusDlg::kHelpTopic,
+                                        CFarmSettingsDlg::kHelpTopic}));
+
+    std::ifstream in(std::string(KORVALEN_ROOT_DIR) + "/Help/RemoteSpice.html");
+    std::stringstream page;
+    page << in.rdbuf();
+    ASSERT_FALSE(page.str().empty()) << "RemoteSpice.html is not in the install root's Help folder";
+    for (int topic : opened)
+        EXPECT_NE(page.str().find("id=\"hid-" + std::to_string(topic) + "\""), std::string::npos) << topic;
+
+    CFarmSettingsDlg without("browser");
+    EXPECT_FALSE(FindControl<QPushButton>(without, kFarmHelpButton)->isEnabled());
+    ASSERT_TRUE(thread->WaitUntilOver(kEventCeilingMs));
+}
+
+// Simulation Control's Farm Settings window, as the suite makes it, opens
+// the farm's page of the install root's Help folder at its topic.
+TEST(FarmWindows, TheSuitesFarmSettingsHelpReachesTheDesktop)
+{
+    testsupport::TemporaryHive hive;
+    ASSERT_TRUE(hive.made());
+    platform::ScopedRecordingMessages messages;
+    const std::string previous = platform::installRoot();
+    const std::string root = ::testing::TempDir() + "farm_help_root";
+    std::filesystem::create_directories(root + "/Help");
+    std::ofstream(root + "/Help/RemoteSpice.html") << "<html></html>";
+    platform::setInstallRoot(root);
+    WidgetBrowserUi ui;
+    std::vector<QUrl> opened;
+    ui.openHelpUrl = [&opened](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    };
+    ui.runModal = [](QDialog& dialog) {
+        Press(dialog, kFarmHelpButton);
+        return static_cast<int>(QDialog::Rejected);
+    };
+    QWidget owner;
+    EXPECT_FALSE(ui.simControlServices.editFarmSettings(owner));
+    platform::setInstallRoot(previous);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toLocalFile().toStdString(), root + "/Help/RemoteSpice.html");
+    EXPECT_EQ(opened[0].fragment().toStdString(), "hid-" + std::to_string(CFarmSettingsDlg::kHelpTopic));
+    EXPECT_TRUE(messages.shown.empty());
+    std::filesystem::remove_all(root);
+}
+
+// The status window counts the cases and lists each failed one with its
+// reason.
+TEST(FarmWindows, StatusWindowListsTheCasesThatDidNotFinish)
+{
+    const auto thread = StartWindowFarm(0, 5);
+    CRemoteSimStatusDlg dialog(*thread, 1.0);
+    ASSERT_TRUE(thread->WaitUntil([](const FarmJobSnapshot& s) { return s.stage == FarmStage::ReceivingResults; },
+                                  kEventCeilingMs));
+    Press(dialog, CRemoteSimStatusDlg::kAbortButton);
+    ASSERT_TRUE(thread->WaitUntilOver(kEventCeilingMs));
+    dialog.Refresh();
+    EXPECT_EQ(WindowText(dialog, CRemoteSimStatusDlg::kCountsEdit).toStdString(),
+              "Pending 0, running 0, finished 2, failed 3");
+    EXPECT_EQ(WindowText(dialog, CRemoteSimStatusDlg::kFailuresEdit).toStdString(),
+              "L1C3: cancelled\nL1C4: cancelled\nL1C5: cancelled");
 }
 
 KORVALEN_TEST_APPLICATION(QApplication);

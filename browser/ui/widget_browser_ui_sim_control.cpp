@@ -4,6 +4,7 @@
 #include "browser/dialogs/ui/measurements_page.h"
 #include "browser/launcher/farm_windows.h"
 #include "browser/netlist/spice_doc.h"
+#include "browser/parts/part_index.h"
 #include "browser/ui/widget_browser_ui.h"
 
 #include <QApplication>
@@ -26,13 +27,15 @@ void WidgetBrowserUi::InstallSimControlServices()
                                               [this](QDialog& dialog) { return RunModal(dialog); });
         return chosen ? std::optional<FaultChoice>(kept) : std::nullopt;
     };
-    s.makeRemoteFarm = [](SpiceDoc& doc, QWidget& owner) -> std::unique_ptr<RunFarm> {
+    // The farm's windows open the farm's help page at their topics.
+    const FarmHelp farmHelp = [this](int topic) { ShowContextHelp(InstallDirectory() + kFarmHelpFile, topic); };
+    s.makeRemoteFarm = [farmHelp](SpiceDoc& doc, QWidget& owner) -> std::unique_ptr<RunFarm> {
         if (!FarmConfigured(kFarmProfile))
             return nullptr;
-        return std::make_unique<WindowRunFarm>(kFarmProfile, doc.LastRunTime(), &doc.probeRunState(), &owner);
+        return std::make_unique<WindowRunFarm>(kFarmProfile, doc.LastRunTime(), &doc.probeRunState(), &owner, farmHelp);
     };
-    s.editFarmSettings = [this](QWidget& owner) {
-        CFarmSettingsDlg dialog(kFarmProfile, &owner);
+    s.editFarmSettings = [this, farmHelp](QWidget& owner) {
+        CFarmSettingsDlg dialog(kFarmProfile, &owner, farmHelp);
         return RunModal(dialog) == QDialog::Accepted;
     };
 }
