@@ -12,7 +12,9 @@
 // the temporary folder) for later runs: the 10^8-point run takes minutes and
 // 9 GB of disk. KORVALEN_BENCH_MAX_POINTS lowers the largest size (for a
 // machine without the memory); KORVALEN_BENCH_ROOT names another install
-// tree to measure.
+// tree to measure, and KORVALEN_BENCH_REFERENCE_ROOT one to measure in turn
+// with it on the same files (an earlier build), its medians printed beside.
+// The bar: the 10^8-point picture in under 1 s.
 #include "platform/huge_pages.h"
 
 #include <benchmark/benchmark.h>
@@ -43,6 +45,13 @@ fs::path InstallRoot()
 {
     const char* chosen = std::getenv("KORVALEN_BENCH_ROOT");
     return chosen != nullptr && *chosen != '\0' ? fs::path(chosen) : fs::path(KORVALEN_ROOT_DIR);
+}
+
+// The install tree measured beside the one under test; empty: none.
+fs::path ReferenceRoot()
+{
+    const char* chosen = std::getenv("KORVALEN_BENCH_REFERENCE_ROOT");
+    return chosen != nullptr && *chosen != '\0' ? fs::path(chosen) : fs::path();
 }
 
 fs::path DataFolder()
@@ -146,6 +155,10 @@ double FreshMemorySeconds(std::size_t bytes)
     return seconds;
 }
 
+// The picture of the largest size is wanted in under this.
+constexpr long kBarPoints = 100000000;
+constexpr double kBarSeconds = 1.0;
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -171,25 +184,33 @@ void BM_OpenAndDrawInTurn(benchmark::State& state)
         }
     }
     const std::string trova = (InstallRoot() / "pv/Trova5").string();
-    std::map<long, std::vector<double>> seconds, fresh;
+    const fs::path reference_root = ReferenceRoot();
+    const std::string reference_trova =
+        reference_root.empty() ? std::string() : (reference_root / "pv/Trova5").string();
+    std::map<long, std::vector<double>> seconds, reference_seconds, fresh;
     std::map<long, long> peak_kb;
+    const auto picture = [&](const std::string& program, const fs::path& listing) {
+        return Run(
+            {program, listing.string(), "--plot", "v(out)", "--picture", (listing.parent_path() / "ramp.png").string()},
+            listing.parent_path());
+    };
     for (auto _ : state) {
         for (long points : sizes) {
             const fs::path listing(listings[points]);
-            const Finished f = Run({trova, listing.string(), "--plot", "v(out)", "--picture",
-                                    (listing.parent_path() / "ramp.png").string()},
-                                   listing.parent_path());
-            if (!f.ok) {
-                state.SkipWithError("Trova5 failed");
+            const Finished f = picture(trova, listing);
+            const Finished reference = reference_trova.empty() ? Finished{true} : picture(reference_trova, listing);
+            if (!f.ok || !reference.ok) {
+                state.SkipWithError(f.ok ? "the reference Trova5 failed" : "Trova5 failed");
                 return;
             }
             seconds[points].push_back(f.seconds);
+            reference_seconds[points].push_back(reference.seconds);
             peak_kb[points] = std::max(peak_kb[points], f.peak_kb);
             fresh[points].push_back(FreshMemorySeconds(16 * static_cast<std::size_t>(points)));
         }
     }
-    std::printf("\n%-6s %10s %10s %10s %10s %12s %14s\n", "points", "seconds", "x anchor", "peak MB", "data MB",
-                "peak / data", "fresh memory s");
+    std::printf("\n%-6s %10s %10s %10s %10s %12s %14s %12s\n", "points", "seconds", "x anchor", "peak MB", "data MB",
+                "peak / data", "fresh memory s", "reference s");
     for (long points : sizes) {
         const double s = Median(seconds[points]);
         const double data_mb = 16.0 * static_cast<double>(points) / 1e6;
@@ -199,8 +220,17 @@ void BM_OpenAndDrawInTurn(benchmark::State& state)
         state.counters[label + "_peak_MB"] = peak_mb;
         state.counters[label + "_peak_over_data"] = peak_mb / data_mb;
         state.counters[label + "_fresh_memory_s"] = Median(fresh[points]);
-        std::printf("%-6s %10.3f %10.1f %10.0f %10.0f %12.2f %14.3f\n", label.c_str(), s, s / Median(seconds[sizes[0]]),
-                    peak_mb, data_mb, peak_mb / data_mb, Median(fresh[points]));
+        if (!reference_trova.empty())
+            state.counters[label + "_reference_s"] = Median(reference_seconds[points]);
+        std::printf("%-6s %10.3f %10.1f %10.0f %10.0f %12.2f %14.3f %12s\n", label.c_str(), s,
+                    s / Median(seconds[sizes[0]]), peak_mb, data_mb, peak_mb / data_mb, Median(fresh[points]),
+                    reference_trova.empty() ? "-" : std::to_string(Median(reference_seconds[points])).c_str());
+    }
+    if (seconds.count(kBarPoints) != 0) {
+        const double s = Median(seconds[kBarPoints]);
+        state.counters["bar_1e8_s"] = kBarSeconds;
+        state.SetLabel(s < kBarSeconds ? "1e8 under the bar" : "1e8 over the bar");
+        std::printf("1e8: %.3f s beside the bar of %.1f s: %s\n", s, kBarSeconds, s < kBarSeconds ? "under" : "over");
     }
     // Growth against the data: the time of the largest over that of the
     // size below it, beside the ratio of their points (10).

@@ -108,7 +108,7 @@ bool append_image_axes(const filters::PlotImage& image, graph::CGraphTrace& trac
     for (const filters::PlotImageAxis& axis : image.axes)
         if (!axis.name.empty())
             columns.push_back({axis.complex, axis.values.data(), axis.count()});
-    return columns.size() == trace.Vectors().size() && trace.AppendPoints(columns);
+    return columns.size() == trace.Vectors().size() && trace.AppendPoints(columns, graph::AppendedLimits::Deferred);
 }
 
 } // namespace
@@ -139,23 +139,27 @@ graph::ImportedPlot ImportedPlotFromImage(const filters::PlotImageReader& image)
 namespace {
 
 // The trace's arrays take the whole vector's room once, so that appending
-// the later blocks never moves the points already read.
-void reserve_points(graph::CGraphTrace& trace, std::int32_t point_count)
+// the later blocks never moves the points already read; its memory is
+// readied on other threads while the blocks are read.
+void reserve_points(graph::CGraphTrace& trace, std::int32_t point_count, std::vector<graph::BackgroundParts>& readying)
 {
-    for (graph::CGraphVector* v : trace.Vectors()) {
-        if (!v)
-            continue;
-        if (const auto& real = v->real_data())
-            real->reserve(static_cast<std::size_t>(point_count));
-        if (const auto& complex = v->complex_data())
-            complex->reserve(static_cast<std::size_t>(point_count));
-    }
+    for (graph::CGraphVector* v : trace.Vectors())
+        if (v)
+            readying.push_back(v->ReserveRoom(static_cast<std::size_t>(point_count)));
 }
 
+// The later blocks' limits are taken once, after the last block, in one
+// pass over all the points on threads; the trace built so far is whole
+// however the read ends.
 struct TraceOwner {
     graph::CGraphTrace* trace = nullptr;
     ~TraceOwner() { graph::CGraphTrace::DeleteVectors(trace); }
-    graph::CGraphTrace* Release() { return std::exchange(trace, nullptr); }
+    graph::CGraphTrace* Release()
+    {
+        if (trace)
+            trace->TakeDeferredLimits();
+        return std::exchange(trace, nullptr);
+    }
 };
 
 } // namespace
@@ -165,6 +169,7 @@ VectorRead ReadVectorInBlocks(platform::CImportFilterDriver& filter, const std::
 {
     VectorRead result;
     TraceOwner owner;
+    std::vector<graph::BackgroundParts> readying; // ends before the trace would be deleted
     std::vector<graph::ImportedColumn> columns;
     std::vector<std::uint8_t> block;
     std::int32_t read = 0;
@@ -200,16 +205,18 @@ VectorRead ReadVectorInBlocks(platform::CImportFilterDriver& filter, const std::
         if (first) {
             // Wave number -1: the document gives the trace a free one.
             owner.trace = new graph::CGraphTrace(ImportedPlotFromImage(image), -1, {}, styles);
-            reserve_points(*owner.trace, point_count);
+            reserve_points(*owner.trace, point_count, readying);
         } else {
             fill_columns(image, columns);
-            if (columns.size() != owner.trace->Vectors().size() || !owner.trace->AppendData(columns)) {
+            if (columns.size() != owner.trace->Vectors().size() ||
+                !owner.trace->AppendData(columns, graph::AppendedLimits::Deferred)) {
                 result.stop = ReadStop::InvalidBlock;
                 break;
             }
         }
         read = std::min(point_count, read + kReadBlockPoints);
     }
+    readying.clear();
     result.trace = owner.Release();
     return result;
 }

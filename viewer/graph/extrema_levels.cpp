@@ -1,8 +1,10 @@
 #include "viewer/graph/extrema_levels.h"
 
+#include "viewer/graph/parallel_parts.h"
+
 #include <algorithm>
 #include <cfloat>
-#include <thread>
+#include <type_traits>
 
 namespace graph {
 
@@ -11,9 +13,9 @@ namespace {
 // Long columns are summed up in parts on threads of their own; below this
 // many values a thread costs more than it saves.
 constexpr std::size_t kParallelValues = std::size_t{1} << 22;
-constexpr std::size_t kMaxThreads = 8;
 
-ExtremaLevels::Extremes block_extremes(const double* v, std::size_t stride)
+template <class Stride>
+ExtremaLevels::Extremes block_extremes_by(const double* v, Stride stride)
 {
     // Four lanes, so that the loop does not wait on the last extreme.
     double lo[4] = {DBL_MAX, DBL_MAX, DBL_MAX, DBL_MAX}, hi[4] = {-DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
@@ -26,10 +28,16 @@ ExtremaLevels::Extremes block_extremes(const double* v, std::size_t stride)
     return {std::min({lo[0], lo[1], lo[2], lo[3]}), std::max({hi[0], hi[1], hi[2], hi[3]})};
 }
 
+ExtremaLevels::Extremes block_extremes(const double* v, std::size_t stride)
+{
+    // Real values lie side by side: with the stride known, the compiler
+    // loads and compares them whole registers at a time.
+    return stride == 1 ? block_extremes_by(v, std::integral_constant<std::size_t, 1>{}) : block_extremes_by(v, stride);
+}
+
 } // namespace
 
-void ExtremaLevels::AppendBlocks(const double* base, std::size_t stride, std::size_t count,
-                                 std::vector<Extremes>& blocks)
+void ExtremaLevels::AppendBlocks(const double* base, std::size_t stride, std::size_t count, Blocks& blocks)
 {
     for (std::size_t b = blocks.size(); b < count / kBlock; ++b)
         blocks.push_back(block_extremes(base + b * kBlock * stride, stride));
@@ -38,24 +46,16 @@ void ExtremaLevels::AppendBlocks(const double* base, std::size_t stride, std::si
 ExtremaLevels::ExtremaLevels(const double* base, std::size_t stride, std::size_t count)
     : base_(base), stride_(stride), count_(count)
 {
-    std::vector<Extremes> first(count / kBlock);
-    const auto blocks = [&](std::size_t from, std::size_t to) {
+    Blocks first(count / kBlock);
+    RunInParts(first.size(), PartsFor(count, kParallelValues), [&](std::size_t, std::size_t from, std::size_t to) {
         for (std::size_t b = from; b < to; ++b)
             first[b] = block_extremes(base_ + b * kBlock * stride_, stride_);
-    };
-    const std::size_t threads =
-        count < kParallelValues ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t)
-        helpers.emplace_back(blocks, first.size() * t / threads, first.size() * (t + 1) / threads);
-    blocks(0, first.size() / threads);
-    for (std::thread& h : helpers)
-        h.join();
+    });
     levels_.push_back(std::move(first));
     BuildUpperLevels();
 }
 
-ExtremaLevels::ExtremaLevels(const double* base, std::size_t stride, std::size_t count, std::vector<Extremes> blocks)
+ExtremaLevels::ExtremaLevels(const double* base, std::size_t stride, std::size_t count, Blocks blocks)
     : base_(base), stride_(stride), count_(count)
 {
     levels_.push_back(std::move(blocks));
@@ -65,8 +65,8 @@ ExtremaLevels::ExtremaLevels(const double* base, std::size_t stride, std::size_t
 void ExtremaLevels::BuildUpperLevels()
 {
     while (levels_.back().size() >= kFanOut) {
-        const std::vector<Extremes>& below = levels_.back();
-        std::vector<Extremes> above(below.size() / kFanOut);
+        const Blocks& below = levels_.back();
+        Blocks above(below.size() / kFanOut);
         for (std::size_t b = 0; b < above.size(); ++b) {
             Extremes e{DBL_MAX, -DBL_MAX};
             for (std::size_t k = 0; k < kFanOut; ++k) {
@@ -104,7 +104,7 @@ void ExtremaLevels::Range(std::size_t from, std::size_t to, double& lo, double& 
     // last whole block of the level above, the rest one level up.
     std::size_t b = from / kBlock, e = to / kBlock;
     for (std::size_t level = 0; b < e; ++level) {
-        const std::vector<Extremes>& blocks = levels_[level];
+        const Blocks& blocks = levels_[level];
         if (level + 1 == levels_.size()) {
             for (; b < e; ++b)
                 take(blocks[b]);
@@ -122,7 +122,7 @@ void ExtremaLevels::Range(std::size_t from, std::size_t to, double& lo, double& 
 std::size_t ExtremaLevels::Bytes() const
 {
     std::size_t bytes = 0;
-    for (const std::vector<Extremes>& level : levels_)
+    for (const Blocks& level : levels_)
         bytes += level.size() * sizeof(Extremes);
     return bytes;
 }

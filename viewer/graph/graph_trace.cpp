@@ -417,7 +417,7 @@ bool CGraphTrace::SetAxisData(int index, const std::string& name, CGraphVector::
     return v->NonPositive();
 }
 
-bool CGraphTrace::AppendData(const std::vector<ImportedColumn>& columns)
+bool CGraphTrace::AppendData(const std::vector<ImportedColumn>& columns, AppendedLimits limits)
 {
     std::vector<AppendedColumn> points;
     points.reserve(columns.size());
@@ -425,10 +425,10 @@ bool CGraphTrace::AppendData(const std::vector<ImportedColumn>& columns)
         points.push_back({c.complex,
                           c.complex ? reinterpret_cast<const double*>(c.complex_values.data()) : c.real.data(),
                           static_cast<std::size_t>(c.Length())});
-    return AppendPoints(points);
+    return AppendPoints(points, limits);
 }
 
-bool CGraphTrace::AppendPoints(const std::vector<AppendedColumn>& columns)
+bool CGraphTrace::AppendPoints(const std::vector<AppendedColumn>& columns, AppendedLimits limits)
 {
     for (std::size_t i = 0; i < columns.size(); ++i) {
         CGraphVector* v = GetVector(static_cast<int>(i));
@@ -437,13 +437,28 @@ bool CGraphTrace::AppendPoints(const std::vector<AppendedColumn>& columns)
         // A vector that stands at two indices takes its data once.
         if (i > 0 && v == vectors_[i - 1])
             continue;
-        if (!v->AppendPoints(columns[i].complex, columns[i].values, columns[i].points))
+        if (!v->AppendPoints(columns[i].complex, columns[i].values, columns[i].points, limits))
             return false;
         // The y points' extremes, which drawing asks for, are made while the
         // points just appended are at hand.
-        if (i == 1)
+        if (i == 1 && limits == AppendedLimits::Now)
             v->ExtendExtrema();
     }
+    if (limits == AppendedLimits::Now)
+        TakeVectorLimits();
+    return true;
+}
+
+void CGraphTrace::TakeDeferredLimits()
+{
+    for (CGraphVector* v : Vectors())
+        if (v)
+            v->TakeDeferredLimits();
+    TakeVectorLimits();
+}
+
+void CGraphTrace::TakeVectorLimits()
+{
     // The trace stands as one made from all the points read so far: its
     // limits those of its vectors, its tag at its last point.
     for (int i = 0; i < kAxes; ++i) {
@@ -453,7 +468,6 @@ bool CGraphTrace::AppendPoints(const std::vector<AppendedColumn>& columns)
         }
     }
     PlaceTagAtLastPoint();
-    return true;
 }
 
 void CGraphTrace::DeleteVectors(CGraphTrace* trace)

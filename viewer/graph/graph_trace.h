@@ -146,15 +146,21 @@ public:
     void SetWaveNumber(int wave, const TraceStyleTables& styles = BuiltinStyleTables());
     bool SetAxisData(int index, const std::string& name, CGraphVector::RealBuffer real,
                      CGraphVector::ComplexBuffer complex, std::int32_t length, script::ScriptVector* record);
-    bool AppendData(const std::vector<ImportedColumn>& columns);
-    // The same from points lying elsewhere (a filter's data object), one
-    // column per vector in order.
+    // Appends a block of points to the vectors, one column per vector in
+    // order. With limits deferred, the vectors' limits, the trace's and its
+    // tag stand as before until TakeDeferredLimits, and the y points'
+    // extremes are left to the first frame, which makes them on threads.
+    bool AppendData(const std::vector<ImportedColumn>& columns, AppendedLimits limits = AppendedLimits::Now);
+    // The same from points lying elsewhere (a filter's data object).
     struct AppendedColumn {
         bool complex = false;
         const double* values = nullptr; // reals, or real and imaginary parts in turn
         std::size_t points = 0;
     };
-    bool AppendPoints(const std::vector<AppendedColumn>& columns);
+    bool AppendPoints(const std::vector<AppendedColumn>& columns, AppendedLimits limits = AppendedLimits::Now);
+    // The limits of the points appended with deferred limits taken: the
+    // trace then stands as one made from all its points.
+    void TakeDeferredLimits();
     // Deletes each distinct graph vector once, then the trace.
     static void DeleteVectors(CGraphTrace* trace);
     // A copy (links kept), or null after "Not enough memory to duplicate trace.".
@@ -287,6 +293,8 @@ protected:
     void PlaceTagAtLastPoint();
 
 private:
+    // The trace's limits those of its vectors, its tag at its last point.
+    void TakeVectorLimits();
     struct DrawLimits;
     struct LinePass;
     void DrawData(platform::DeviceContext& dc, const TraceDrawContext& context, const DrawLimits& limits);

@@ -1,14 +1,20 @@
 #include "viewer/graph/graph_vector.h"
 
+#include "platform/huge_pages.h"
 #include "viewer/graph/graph_archive.h"
+#include "viewer/graph/parallel_parts.h"
 #include "viewer/graph/vector_units.h"
 
 #include <strings.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <string>
 #include <utility>
@@ -53,6 +59,52 @@ bool held_by_plot(const ScriptVector* record)
         if (v == record)
             return true;
     return false;
+}
+
+// Readies the memory of the whole pages in [begin, begin + bytes) for
+// writing, in parts (each of whole huge pages) on threads of their own: the
+// system gives each fresh page zeroed at its first write, and a thread that
+// meets them one after another waits on each. The threads are few and
+// yield to the others (the reader filling the pages goes first); where one
+// falls behind, or the system lacks or refuses the request, a page is had at
+// its first write as before. A page already there is left as it is.
+BackgroundParts ready_pages(char* begin, std::size_t bytes)
+{
+#if defined(MADV_POPULATE_WRITE)
+    constexpr std::size_t kPartBytes = std::size_t{32} << 20;
+    constexpr int kYieldingNice = 10;
+    // A few huge pages a request: a request holds the address space against
+    // changes (a block freed, the heap grown) while it works.
+    constexpr std::uintptr_t kRequestBytes = 2 * platform::kHugePageBytes;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto at = reinterpret_cast<std::uintptr_t>(begin);
+    if (page == 0)
+        return {};
+    const std::uintptr_t first = (at + page - 1) / page * page, last = (at + bytes) / page * page;
+    if (last <= first + kPartBytes)
+        return {};
+    const auto huge_page_bound = [first, last](std::uintptr_t address) {
+        constexpr std::uintptr_t huge = platform::kHugePageBytes;
+        return address == first ? first : std::min(last, (address + huge - 1) / huge * huge);
+    };
+    // A quarter of the cores for each array (a trace's x and y take half).
+    const std::size_t parts = std::clamp<std::size_t>((last - first) / kPartBytes, 1,
+                                                      std::max<std::size_t>(1, PartsFor(last - first, 0) / 4));
+    return BackgroundParts(last - first, parts,
+                           [first, huge_page_bound](std::size_t, std::size_t from, std::size_t to) {
+                               ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kYieldingNice);
+                               const std::uintptr_t part_last = huge_page_bound(first + to);
+                               for (std::uintptr_t a = huge_page_bound(first + from); a < part_last;) {
+                                   const std::uintptr_t b = std::min(part_last, huge_page_bound(a + kRequestBytes));
+                                   ::madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
+                                   a = b;
+                               }
+                           });
+#else
+    (void)begin;
+    (void)bytes;
+    return {};
+#endif
 }
 
 std::int32_t held_points(std::int32_t length, std::size_t size)
@@ -446,6 +498,28 @@ ValueRun scan_real_values(const double* values, std::int32_t n)
     return run;
 }
 
+// Long data are scanned in parts on threads, each part from the value
+// before it so that the step into it counts; the parts' runs join in any
+// order, so the run is the one scan_real_values finds over all the values.
+constexpr std::size_t kParallelScanValues = std::size_t{1} << 21;
+
+ValueRun scan_real_values_in_parts(const double* values, std::int32_t n)
+{
+    const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+    const std::size_t parts = PartsFor(count, kParallelScanValues);
+    if (parts == 1)
+        return scan_real_values(values, n);
+    std::vector<ValueRun> runs(parts);
+    RunInParts(count, parts, [&](std::size_t part, std::size_t from, std::size_t to) {
+        const std::size_t start = from > 0 ? from - 1 : 0;
+        runs[part] = scan_real_values(values + start, static_cast<std::int32_t>(to - start));
+    });
+    ValueRun run;
+    for (const ValueRun& part : runs)
+        merge_run(run, part);
+    return run;
+}
+
 // Complex values: the real parts' run, and the extremes of the imaginary
 // parts in imaginary.
 ValueRun scan_complex_values(const script::cplx* data, std::int32_t n, ValueRun& imaginary)
@@ -506,7 +580,7 @@ void CGraphVector::ComputeLimits()
         imaginary_maximum_ = imaginary.maximum;
         log_spaced_ = run.minimum > 0 && steps_grow(n, [data](std::int32_t i) { return data[i].real(); });
     } else if (n > 0) {
-        run = scan_real_values(real_data_->data(), n);
+        run = scan_real_values_in_parts(real_data_->data(), n);
     }
     minimum_ = run.minimum;
     maximum_ = run.maximum;
@@ -514,6 +588,7 @@ void CGraphVector::ComputeLimits()
     non_monotonic_ = run.rise == run.fall;
     increasing_ = run.rise && !non_monotonic_;
     limits_scanned_ = true;
+    deferred_limits_from_ = -1;
 }
 
 void CGraphVector::Refresh()
@@ -543,7 +618,7 @@ bool CGraphVector::Append(const ImportedColumn& column)
     return AppendPoints(column.complex, values, static_cast<std::size_t>(column.Length()));
 }
 
-bool CGraphVector::AppendPoints(bool complex, const double* values, std::size_t points)
+bool CGraphVector::AppendPoints(bool complex, const double* values, std::size_t points, AppendedLimits limits)
 {
     if (complex != complex_)
         return false;
@@ -567,8 +642,44 @@ bool CGraphVector::AppendPoints(bool complex, const double* values, std::size_t 
     const std::size_t kept_blocks = static_cast<std::size_t>(old_length) / ExtremaLevels::kBlock;
     if (extended_extrema_.size() > kept_blocks)
         extended_extrema_.resize(kept_blocks);
-    TakeAppendedLimits(old_length);
+    if (deferred_limits_from_ > old_length)
+        deferred_limits_from_ = old_length; // the points it named were cut
+    if (limits == AppendedLimits::Now) {
+        TakeDeferredLimits();
+        TakeAppendedLimits(old_length);
+    } else if (deferred_limits_from_ < 0) {
+        deferred_limits_from_ = old_length;
+    }
     return true;
+}
+
+void CGraphVector::TakeDeferredLimits()
+{
+    if (deferred_limits_from_ < 0)
+        return;
+    const std::int32_t from = std::exchange(deferred_limits_from_, -1);
+    TakeAppendedLimits(from);
+}
+
+BackgroundParts CGraphVector::ReserveRoom(std::size_t points)
+{
+    const std::int32_t held = PointCount();
+    std::size_t used = 0, room = 0;
+    char* base = nullptr;
+    if (complex_) {
+        script::ComplexData& data = WritableComplex(held);
+        data.reserve(points);
+        base = reinterpret_cast<char*>(data.data());
+        used = data.size() * sizeof(script::cplx);
+        room = data.capacity() * sizeof(script::cplx);
+    } else {
+        script::RealData& data = WritableReal(held);
+        data.reserve(points);
+        base = reinterpret_cast<char*>(data.data());
+        used = data.size() * sizeof(double);
+        room = data.capacity() * sizeof(double);
+    }
+    return ready_pages(base + used, room - used);
 }
 
 script::RealData& CGraphVector::WritableReal(std::int32_t keep)
@@ -636,7 +747,7 @@ void CGraphVector::TakeAppendedLimits(std::int32_t from)
         imaginary_minimum_ = from > 0 ? std::min(imaginary_minimum_, imaginary.minimum) : imaginary.minimum;
         imaginary_maximum_ = from > 0 ? std::max(imaginary_maximum_, imaginary.maximum) : imaginary.maximum;
     } else {
-        added = scan_real_values(real_data_->data() + start, n - start);
+        added = scan_real_values_in_parts(real_data_->data() + start, n - start);
     }
     merge_run(before, added);
     minimum_ = before.minimum;

@@ -15,6 +15,7 @@
 #include "platform/runtime_class.h"
 #include "script/script.h"
 #include "viewer/graph/extrema_levels.h"
+#include "viewer/graph/parallel_parts.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,11 @@ struct ImportedColumn {
 
     std::int32_t Length() const { return static_cast<std::int32_t>(complex ? complex_values.size() : real.size()); }
 };
+
+// When the limits and shape of appended points are found: at each append,
+// or once after the last of many appends (TakeDeferredLimits), in one pass
+// over all of them, on threads for long data.
+enum class AppendedLimits { Now, Deferred };
 
 class CGraphVector : public platform::Object {
     KORVALEN_DECLARE_SERIAL(CGraphVector)
@@ -63,7 +69,16 @@ public:
     bool Append(const ImportedColumn& column);
     // Appends `points` points from `values`: reals, or real and imaginary
     // parts in turn when complex (false when that is not this vector's kind).
-    bool AppendPoints(bool complex, const double* values, std::size_t points);
+    bool AppendPoints(bool complex, const double* values, std::size_t points,
+                      AppendedLimits limits = AppendedLimits::Now);
+    // The limits and shape of the points appended with deferred limits,
+    // joined to those of the points before them; nothing when none wait.
+    void TakeDeferredLimits();
+    // Room for `points` points in this vector's own buffer, so that
+    // appending up to that many points never moves the points held; the
+    // room's fresh memory is readied on threads meanwhile (until the answer
+    // ends), so that appending does not wait on the system for each page.
+    [[nodiscard]] BackgroundParts ReserveRoom(std::size_t points);
     void AttachVector(script::ScriptVector* record);
     void SetData(const std::string& name, RealBuffer real, ComplexBuffer complex, std::int32_t length,
                  script::ScriptVector* record);
@@ -210,13 +225,15 @@ private:
     bool non_monotonic_ = false;
     // The limits and shape were found from the points held (ComputeLimits).
     bool limits_scanned_ = false;
+    // The first point appended whose limits are deferred; -1: none waits.
+    std::int32_t deferred_limits_from_ = -1;
     // The extremes of the points of the buffer they were made for (shared
     // with copies, which hold the same points).
     mutable std::shared_ptr<const ExtremaLevels> extrema_;
     mutable std::weak_ptr<const void> extrema_of_;
     // The first level of extremes made by ExtendExtrema, and the buffer it
     // was made for.
-    mutable std::vector<ExtremaLevels::Extremes> extended_extrema_;
+    mutable ExtremaLevels::Blocks extended_extrema_;
     mutable std::weak_ptr<const void> extended_extrema_of_;
     script::ScriptVector* record_ = nullptr;
     // The record while this vector owns it (an orphan that no plot holds).

@@ -527,6 +527,88 @@ TEST(TraceDraw, ZoomedLongDataDrawTheSamePixelsAsEveryPoint)
     }
 }
 
+// A long trace read block by block, its limits deferred to the end and its
+// y extremes made at the first frame (both on threads), stands with the
+// limits of all its points and draws, in every pixel column, the span from
+// the lowest to the highest of that column's points (a plain per-column
+// reading of the points); the trace made from all its points at once draws
+// the very same picture. A block lost or read twice, a part scanned from
+// the wrong place, a level joined wrongly moves the span of some column.
+TEST(TraceDraw, ATraceReadInBlocksDrawsEachColumnsSpanOfItsPoints)
+{
+    constexpr std::size_t kBlock = 100000;
+    const std::size_t n = (std::size_t{1} << 22) + 123457; // levels made on threads
+    std::vector<double> xs(n), ys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / static_cast<double>(n);
+        xs[i] = t;
+        ys[i] = 0.4 * std::sin(t * 9) + 0.3 * ((i * 7919) % 1000) / 1000.0;
+    }
+    // Lone extremes in the middle of the columns they fall in, late in the
+    // data, where only the last blocks hold them.
+    ys[n - n / 7] = 2.5;
+    ys[n - n / 3] = -1.5;
+    const auto first_block = [](const char* name, const std::vector<double>& all) {
+        return column(name, std::vector<double>(all.begin(), all.begin() + kBlock));
+    };
+    CGraphVector x(first_block("x", xs), 0), y(first_block("y", ys), 1);
+    CGraphTrace read(&x, &y, 3);
+    {
+        graph::BackgroundParts x_room = x.ReserveRoom(n), y_room = y.ReserveRoom(n);
+        for (std::size_t at = kBlock; at < n; at += kBlock) {
+            const std::size_t points = std::min(kBlock, n - at);
+            ASSERT_TRUE(read.AppendPoints({{false, xs.data() + at, points}, {false, ys.data() + at, points}},
+                                          graph::AppendedLimits::Deferred));
+        }
+    }
+    read.TakeDeferredLimits();
+    EXPECT_EQ(read.AxisMinimum(0), 0.0);
+    EXPECT_EQ(read.AxisMaximum(0), xs.back());
+    EXPECT_EQ(read.AxisMinimum(1), -1.5);
+    EXPECT_EQ(read.AxisMaximum(1), 2.5);
+    EXPECT_TRUE(x.Increasing());
+    EXPECT_TRUE(y.NonMonotonic());
+
+    Trace whole(xs, ys, 0, xs.back(), -1.5, 2.5);
+    QImage image_read(400, 160, QImage::Format_RGB32), image_whole(400, 160, QImage::Format_RGB32);
+    for (auto [trace, image] : {std::pair{&read, &image_read}, std::pair{&whole.trace, &image_whole}}) {
+        trace->SetLimits(0, trace->AxisMinimum(0), trace->AxisMaximum(0));
+        trace->SetLimits(1, trace->AxisMinimum(1), trace->AxisMaximum(1));
+        trace->SetStyle({0x0000FF, 0, 0, false, false});
+        image->fill(Qt::white);
+        platform::PainterDC dc(*image);
+        trace->Draw(dc, trace_no_tags(), 10, 150, 380, 140);
+    }
+    EXPECT_EQ(image_read, image_whole);
+
+    // Each column's lowest and highest row among its points, read plainly.
+    std::vector<int> top(400, 1000), bottom(400, -1);
+    for (std::size_t i = 0; i < n; ++i) {
+        int px = 0, py = 0;
+        read.ValueToPoint(xs[i], ys[i], px, py);
+        ASSERT_TRUE(px >= 0 && px < 400) << i;
+        top[px] = std::min(top[px], py);
+        bottom[px] = std::max(bottom[px], py);
+    }
+    int columns_checked = 0;
+    for (int px = 11; px < 389; ++px) {
+        if (bottom[px] < 0)
+            continue;
+        int drawn_top = 1000, drawn_bottom = -1;
+        for (int py = 0; py < 160; ++py)
+            if (image_read.pixel(px, py) != QColor(Qt::white).rgb()) {
+                drawn_top = std::min(drawn_top, py);
+                drawn_bottom = std::max(drawn_bottom, py);
+            }
+        // The strokes that join neighbouring columns may reach a row past a
+        // column's own points.
+        EXPECT_NEAR(drawn_top, top[px], 1) << "column " << px;
+        EXPECT_NEAR(drawn_bottom, bottom[px], 1) << "column " << px;
+        ++columns_checked;
+    }
+    EXPECT_GE(columns_checked, 370);
+}
+
 // The levels are made once for the points a vector holds, and made again
 // only when they change.
 TEST(TraceDraw, ExtremaLevelsAreKeptWhileThePointsStay)
