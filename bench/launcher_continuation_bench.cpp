@@ -3,8 +3,9 @@
 // voltage source has a PWL list of 10,000 points (the anchor) and of 200,000
 // points, one point a line; and, once per size for information, "ngspice -b"
 // on the same deck (its reader joins the lines one at a time: at 100,000
-// lines it takes minutes). KORVALEN_BENCH_NGSPICE_LINES caps the sizes given
-// to ngspice (0: none). Counters: the median of the launcher's runs in ms,
+// lines it takes minutes, at 200,000 ten). KORVALEN_BENCH_NGSPICE_LINES caps
+// the sizes given to ngspice (default 10,000, so that the whole bench run stays
+// short; 200000 adds the ten-minute run, 0 leaves ngspice out). Counters: the median of the launcher's runs in ms,
 // ngspice's run in ms (or -1 when left out).
 #include "bench/engine_runs.h"
 #include "bench/scratch_folder.h"
@@ -48,7 +49,7 @@ const ContinuationFolder& folder()
 int ngspiceLineCap()
 {
     const char* cap = std::getenv("KORVALEN_BENCH_NGSPICE_LINES");
-    return cap != nullptr && *cap != '\0' ? std::atoi(cap) : 200000;
+    return cap != nullptr && *cap != '\0' ? std::atoi(cap) : 10000;
 }
 
 void BM_ContinuationLinesPreparedAndRun(benchmark::State& state)

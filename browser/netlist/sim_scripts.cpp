@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 namespace browser {
 
@@ -175,27 +176,31 @@ class VectorList::ReferenceIndex {
 public:
     ReferenceIndex(const VectorList& list, SpiceDoc& doc) : list_(list), doc_(doc)
     {
+        byPartRow_.reserve(list.references.size());
+        byNode_.reserve(list.references.size());
         for (std::size_t i = 0; i < list.references.size(); ++i) {
             const ScriptVec* reference = list.references[i].get();
             if (!reference)
                 continue;
-            byPartRow_[Key(reference->partIndex, reference->row)].push_back(static_cast<int>(i));
+            byPartRow_.try_emplace(Key(reference->partIndex, reference->row), static_cast<int>(i));
             if (reference->useCount > 0)
                 Counted(static_cast<int>(i));
         }
     }
 
-    // The first reference of this part and row; -1 when none.
+    // The first reference of this part and row; -1 when none. The index
+    // holds the first one a key had; in the rare case that it has since been
+    // detached from its part, the list itself answers.
     int Find(int partIndex, int row) const
     {
         const auto found = byPartRow_.find(Key(partIndex, row));
         if (found == byPartRow_.end())
             return -1;
-        for (const int i : found->second) {
-            const ScriptVec* reference = list_.references[static_cast<std::size_t>(i)].get();
-            if (reference && reference->partIndex == partIndex && reference->row == row)
-                return i;
-        }
+        if (Is(found->second, partIndex, row))
+            return found->second;
+        for (std::size_t i = static_cast<std::size_t>(found->second) + 1; i < list_.references.size(); ++i)
+            if (Is(static_cast<int>(i), partIndex, row))
+                return static_cast<int>(i);
         return -1;
     }
 
@@ -217,7 +222,7 @@ public:
     void Added(int i)
     {
         const ScriptVec& reference = *list_.references[static_cast<std::size_t>(i)];
-        byPartRow_[Key(reference.partIndex, reference.row)].push_back(i);
+        byPartRow_.try_emplace(Key(reference.partIndex, reference.row), i);
     }
 
     // The reference at i counts now: its row's text finds it as a node.
@@ -229,9 +234,9 @@ public:
         Part* owner = doc_.partAt(reference.partIndex);
         if (reference.row < 0 || reference.row >= owner->instanceRowCount)
             return;
-        const std::string own = RowText(*owner, reference.row);
+        std::string own = RowText(*owner, reference.row);
         if (own != kUnknown)
-            byNode_[own].push_back(i);
+            byNode_[std::move(own)].push_back(i);
     }
 
 private:
@@ -239,6 +244,12 @@ private:
     {
         return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(partIndex)) << 32) |
                static_cast<std::uint32_t>(row);
+    }
+
+    bool Is(int i, int partIndex, int row) const
+    {
+        const ScriptVec* reference = list_.references[static_cast<std::size_t>(i)].get();
+        return reference && reference->partIndex == partIndex && reference->row == row;
     }
 
     // Whether the reference at i still counts, with a live part and a row
@@ -255,7 +266,7 @@ private:
 
     const VectorList& list_;
     SpiceDoc& doc_;
-    std::unordered_map<std::uint64_t, std::vector<int>> byPartRow_;
+    std::unordered_map<std::uint64_t, int> byPartRow_;
     std::unordered_map<std::string, std::vector<int>> byNode_;
 };
 
