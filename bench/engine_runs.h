@@ -9,11 +9,34 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace enginebench {
+
+// The install tree whose programs a benchmark of the launcher measures: the
+// build's own, or the one that KORVALEN_BENCH_ROOT names (to measure an
+// earlier build beside it).
+inline std::filesystem::path installRoot()
+{
+    const char* chosen = std::getenv("KORVALEN_BENCH_ROOT");
+    return chosen != nullptr && *chosen != '\0' ? std::filesystem::path(chosen)
+                                                : std::filesystem::path(KORVALEN_ROOT_DIR);
+}
+
+// The environment of the programs a benchmark starts: the install tree
+// measured, the offscreen platform, and a session scope (and so a mailbox)
+// of the benchmark's own.
+inline void setProgramEnvironment()
+{
+    ::setenv("Marriksdir", installRoot().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("KORVALEN_SESSION", ("bench-" + std::to_string(::getpid())).c_str(), 1);
+}
 
 // The staged engine: build/root/sm/Tessaly4 beside build/bin.
 inline std::string enginePath()

@@ -42,13 +42,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kMonteCarloCases = 1000;
 
-// The install tree whose programs are measured: the build's own, or the one
-// that KORVALEN_BENCH_ROOT names (to measure an earlier build beside it).
-fs::path installRoot()
-{
-    const char* chosen = std::getenv("KORVALEN_BENCH_ROOT");
-    return chosen != nullptr && *chosen != '\0' ? fs::path(chosen) : fs::path(KORVALEN_ROOT_DIR);
-}
+using enginebench::installRoot;
 
 // The decks, in a folder removed at the end; the programs use the common
 // mailbox of a session scope of their own (the engine names a private
@@ -57,9 +51,7 @@ struct BenchFolder : ScratchFolder {
     BenchFolder() : ScratchFolder("launcher-bench-")
     {
         write("rc.cir", "rc\nV1 in 0 1\nR1 in out 1k\nC1 out 0 1u\n.tran 10u 5m\n.end\n");
-        ::setenv("Marriksdir", installRoot().c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::setenv("KORVALEN_SESSION", ("bench-" + std::to_string(::getpid())).c_str(), 1);
+        enginebench::setProgramEnvironment();
     }
 };
 

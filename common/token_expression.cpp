@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace tokenexpr {
@@ -11,16 +12,66 @@ namespace {
 
 enum class Kind { Value, Op, Open, Close };
 
+// The routine of an operation: + - * / ^, the functions (7..25, their table)
+// and ngspice's comparisons, logical operators and conditional.
+enum Code : int {
+    kAdd = 2,
+    kSubtract = 3,
+    kMultiply = 4,
+    kDivide = 5,
+    kPower = 6,
+    kEqual = 26,
+    kNotEqual,
+    kLess,
+    kGreater,
+    kLessOrEqual,
+    kGreaterOrEqual,
+    kAnd,
+    kOr,
+    kNot,
+    kQuestion,
+    kColon,
+};
+
+// The rank of the conditional's "?" and ":", the lowest.
+constexpr int kConditionalRank = 0;
+
+// The rank of an operation: the conditional, || , &&, the comparisons, then
+// + - * / ^ in that order, the prefix !, and the functions over all.
+int rankOf(int code)
+{
+    switch (code) {
+    case kQuestion:
+    case kColon: return kConditionalRank;
+    case kOr: return 1;
+    case kAnd: return 2;
+    case kEqual:
+    case kNotEqual:
+    case kLess:
+    case kGreater:
+    case kLessOrEqual:
+    case kGreaterOrEqual: return 3;
+    case kNot: return 2 * kPower + 1;
+    default: return 2 * code;
+    }
+}
+
 struct Token {
     Kind kind;
     double value = 0.0;
-    int rank = 0; // of an operation: its code, the higher the sooner reduced
+    int code = 0; // of an operation: its routine
+    int rank = 0; // of an operation: the higher the sooner reduced
 };
+
+Token operation(int code)
+{
+    return {Kind::Op, 0.0, code, rankOf(code)};
+}
 
 struct Function {
     const char* lower;
     const char* upper;
-    int rank;
+    int code;
 };
 
 // The trigonometric set first: FunctionSet::Trigonometric is the first
@@ -33,12 +84,12 @@ const Function kFunctions[] = {
 };
 constexpr std::size_t kTrigonometricCount = 10;
 
-int functionRank(const std::string& word, FunctionSet set)
+int functionCode(const std::string& word, FunctionSet set)
 {
     const std::size_t count = set == FunctionSet::Full ? std::size(kFunctions) : kTrigonometricCount;
     for (std::size_t k = 0; k < count; ++k)
         if (word == kFunctions[k].lower || word == kFunctions[k].upper)
-            return kFunctions[k].rank;
+            return kFunctions[k].code;
     return 0;
 }
 
@@ -47,16 +98,23 @@ bool isOperatorChar(char c)
     return c == '+' || c == '-' || c == '*' || c == '/' || c == '^';
 }
 
+// A byte of ngspice's comparisons, logical operators and conditional.
+bool isConditionalChar(char c, const Options& o)
+{
+    return o.conditionals &&
+           (c == '<' || c == '>' || c == '=' || c == '!' || c == '&' || c == '|' || c == '?' || c == ':');
+}
+
 bool endsWord(char c, const Options& o)
 {
     return c == ' ' || c == '\n' || c == '(' || c == ')' || c == ',' || c == '\0' || isOperatorChar(c) ||
-           (o.tabAndReturnEndTokens && (c == '\t' || c == '\r'));
+           isConditionalChar(c, o) || (o.tabAndReturnEndTokens && (c == '\t' || c == '\r'));
 }
 
 bool endsNumber(char c, const Options& o)
 {
     return c == ' ' || c == ',' || c == '=' || c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}' ||
-           c == '\n' || c == '\0' || (o.tabAndReturnEndTokens && (c == '\t' || c == '\r'));
+           c == '\n' || c == '\0' || isConditionalChar(c, o) || (o.tabAndReturnEndTokens && (c == '\t' || c == '\r'));
 }
 
 // The offset behind the parenthesis that closes the one at `open`, or the end
@@ -74,14 +132,14 @@ std::size_t closingParenthesis(const std::string& text, std::size_t open)
 }
 
 // The routine of an operation or function; false for one without.
-bool apply(int rank, double l, double r, double& out)
+bool apply(int code, double l, double r, double& out)
 {
-    switch (rank) {
-    case 2: out = l + r; return true;
-    case 3: out = l - r; return true;
-    case 4: out = l * r; return true;
-    case 5: out = l / r; return true;
-    case 6: out = std::pow(l, r); return true;
+    switch (code) {
+    case kAdd: out = l + r; return true;
+    case kSubtract: out = l - r; return true;
+    case kMultiply: out = l * r; return true;
+    case kDivide: out = l / r; return true;
+    case kPower: out = std::pow(l, r); return true;
     case 7: out = std::log(r); return true;
     case 9: out = std::exp(r); return true;
     case 11: out = std::sin(r); return true;
@@ -98,6 +156,15 @@ bool apply(int rank, double l, double r, double& out)
     case 23: out = std::ceil(r); return true;
     case 24: out = std::floor(r); return true;
     case 25: out = std::fabs(r); return true;
+    case kEqual: out = l == r; return true;
+    case kNotEqual: out = l != r; return true;
+    case kLess: out = l < r; return true;
+    case kGreater: out = l > r; return true;
+    case kLessOrEqual: out = l <= r; return true;
+    case kGreaterOrEqual: out = l >= r; return true;
+    case kAnd: out = l != 0.0 && r != 0.0; return true;
+    case kOr: out = l != 0.0 || r != 0.0; return true;
+    case kNot: out = r == 0.0; return true;
     default: return false; // lgt and ext
     }
 }
@@ -105,6 +172,10 @@ bool apply(int rank, double l, double r, double& out)
 struct Failed {
     Failure failure;
 };
+
+// A conditional that ngspice reads its own way: the expression is the
+// simulator's.
+struct LeftToSimulator {};
 
 // The innermost group: the last "(" at the greatest depth, npos for none.
 std::size_t innermostOpen(const std::vector<Token>& t)
@@ -126,11 +197,80 @@ std::size_t innermostOpen(const std::vector<Token>& t)
     return open;
 }
 
+// The operation of t[first, last) to reduce next: the highest rank, the
+// leftmost of equal ranks (the rightmost for the prefix !, "!!a"); npos for
+// none.
+std::size_t nextOperation(const std::vector<Token>& t, std::size_t first, std::size_t last)
+{
+    std::size_t op = std::string::npos;
+    for (std::size_t i = first; i < last; ++i)
+        if (t[i].kind == Kind::Op &&
+            (op == std::string::npos || t[i].rank > t[op].rank || (t[i].rank == t[op].rank && t[i].code == kNot)))
+            op = i;
+    return op;
+}
+
+// Reduces the operation at `op` with its two values.
+void reduceOperation(std::vector<Token>& t, std::size_t op, std::size_t first, std::size_t last, const Options& o,
+                     Result& result)
+{
+    if (op == first || op + 1 >= last || t[op - 1].kind != Kind::Value || t[op + 1].kind != Kind::Value)
+        throw Failed{Failure::MissingOperand};
+    double v = t[op + 1].value;
+    if (!apply(t[op].code, t[op - 1].value, t[op + 1].value, v)) {
+        if (o.noRoutineFails)
+            throw Failed{Failure::NoRoutine};
+        ++result.noRoutineCount;
+    }
+    // Under ngspice's conditionals only the value of the whole counts.
+    if (o.nonFiniteFails && !o.conditionals && !std::isfinite(v))
+        throw Failed{Failure::NotFinite};
+    t[op + 1].value = v;
+    t.erase(t.begin() + static_cast<std::ptrdiff_t>(op - 1), t.begin() + static_cast<std::ptrdiff_t>(op + 1));
+}
+
+// Whether the conditionals of t[first, last) read as ngspice reads them:
+// each "?" has its ":" before the next "?" (so that a conditional stands only
+// in the branch of another that is not taken, "a ? b : c ? d : e"), and
+// each ":" its "?".
+bool readAsNgspiceReadsThem(const std::vector<Token>& t, std::size_t first, std::size_t last)
+{
+    bool open = false; // a "?" waits for its ":"
+    for (std::size_t i = first; i < last; ++i) {
+        if (t[i].kind != Kind::Op)
+            continue;
+        if (t[i].code == kQuestion && std::exchange(open, true))
+            return false;
+        if (t[i].code == kColon && !std::exchange(open, false))
+            return false;
+    }
+    return !open;
+}
+
+// Reduces the rightmost conditional of t[first, last), where nothing else is
+// left to reduce: its condition chooses the value of one branch.
+void reduceConditional(std::vector<Token>& t, std::size_t first, std::size_t last)
+{
+    if (!readAsNgspiceReadsThem(t, first, last))
+        throw LeftToSimulator{};
+    std::size_t q = last - 1; // the rightmost "?", which the check above found
+    while (t[q].kind != Kind::Op || t[q].code != kQuestion)
+        --q;
+    if (q == first || q + 3 >= last || t[q - 1].kind != Kind::Value || t[q + 1].kind != Kind::Value ||
+        t[q + 2].kind != Kind::Op || t[q + 3].kind != Kind::Value)
+        throw Failed{Failure::MissingOperand};
+    t[q + 3].value = t[q - 1].value != 0.0 ? t[q + 1].value : t[q + 3].value;
+    t.erase(t.begin() + static_cast<std::ptrdiff_t>(q - 1), t.begin() + static_cast<std::ptrdiff_t>(q + 3));
+}
+
 double reduce(std::vector<Token> t, const Options& o, Result& result)
 {
     for (;;) {
-        if (t.size() == 1 && t[0].kind == Kind::Value)
+        if (t.size() == 1 && t[0].kind == Kind::Value) {
+            if (o.nonFiniteFails && o.conditionals && !std::isfinite(t[0].value))
+                throw Failed{Failure::NotFinite};
             return t[0].value;
+        }
         const std::size_t open = innermostOpen(t);
         std::size_t first = 0, last = t.size();
         if (open != std::string::npos) {
@@ -144,23 +284,13 @@ double reduce(std::vector<Token> t, const Options& o, Result& result)
                 continue;
             }
         }
-        std::size_t op = std::string::npos;
-        for (std::size_t i = first; i < last; ++i)
-            if (t[i].kind == Kind::Op && (op == std::string::npos || t[i].rank > t[op].rank))
-                op = i;
-        if (op == std::string::npos || op == first || op + 1 >= last || t[op - 1].kind != Kind::Value ||
-            t[op + 1].kind != Kind::Value)
+        const std::size_t op = nextOperation(t, first, last);
+        if (op != std::string::npos && t[op].rank == kConditionalRank)
+            reduceConditional(t, first, last);
+        else if (op != std::string::npos)
+            reduceOperation(t, op, first, last, o, result);
+        else
             throw Failed{Failure::MissingOperand};
-        double r = t[op + 1].value;
-        if (!apply(t[op].rank, t[op - 1].value, t[op + 1].value, r)) {
-            if (o.noRoutineFails)
-                throw Failed{Failure::NoRoutine};
-            ++result.noRoutineCount;
-        }
-        if (o.nonFiniteFails && !std::isfinite(r))
-            throw Failed{Failure::NotFinite};
-        t[op + 1].value = r;
-        t.erase(t.begin() + static_cast<std::ptrdiff_t>(op - 1), t.begin() + static_cast<std::ptrdiff_t>(op + 1));
     }
 }
 
@@ -178,11 +308,9 @@ public:
             if (c == '\0' || c == '\n')
                 return true;
             if (first_ && c == '-') {
-                push({Kind::Value, 0.0, 0});
-                push({Kind::Op, 0.0, 3});
-                ++i_;
+                push({Kind::Value, 0.0});
+                operation(kSubtract);
                 first_ = false;
-                afterValue_ = false;
                 continue;
             }
             first_ = false;
@@ -192,6 +320,8 @@ public:
     }
 
     std::vector<Token> tokens;
+    // A byte that started no token, passed over (Options::simulatorReadsUnknownBytes).
+    bool passedABadByte = false;
 
 private:
     char at(std::size_t k) const { return k < text_.size() ? text_[k] : '\0'; }
@@ -213,13 +343,15 @@ private:
 
     bool next(char c)
     {
+        if (o_.conditionals && conditionalOperation(c))
+            return true;
         const bool startsNumber =
             isDigit(c) || c == '.' || ((c == '+' || c == '-') && (isDigit(at(i_ + 1)) || at(i_ + 1) == '.'));
         if ((c == '+' || c == '-') && afterValue_) {
-            operation(c == '+' ? 2 : 3);
+            operation(c == '+' ? kAdd : kSubtract);
         } else if (c == '*' || c == '/' || c == '^' ||
                    ((c == '+' || c == '-') && !startsNumber && o_.signAloneIsOperator)) {
-            operation(c == '+' ? 2 : c == '-' ? 3 : c == '*' ? 4 : c == '/' ? 5 : 6);
+            operation(c == '+' ? kAdd : c == '-' ? kSubtract : c == '*' ? kMultiply : c == '/' ? kDivide : kPower);
         } else if (c == '(') {
             push({Kind::Open});
             ++i_;
@@ -232,24 +364,50 @@ private:
             number();
         } else if (std::isalpha(static_cast<unsigned char>(c))) {
             return name();
+        } else if (o_.simulatorReadsUnknownBytes) {
+            passedABadByte = true; // the expression fails unless the simulator is to read it
+            ++i_;
         } else {
             throw Failed{Failure::BadCharacter};
         }
         return true;
     }
 
-    void operation(int rank)
+    void operation(int code, std::size_t length = 1)
     {
-        push({Kind::Op, 0.0, rank});
-        ++i_;
+        push(tokenexpr::operation(code));
+        i_ += length;
         afterValue_ = false;
+    }
+
+    // One of ngspice's comparisons, logical operators and conditional at
+    // text_[i_]: false for none.
+    bool conditionalOperation(char c)
+    {
+        const char d = at(i_ + 1);
+        if (!afterValue_) {
+            if (c != '!' || d == '=')
+                return false;
+            push({Kind::Value, 1.0}); // the operand a prefix operation passes over, as a function does
+            operation(kNot);
+            return true;
+        }
+        if (d == '=' && (c == '=' || c == '!' || c == '<' || c == '>'))
+            operation(c == '=' ? kEqual : c == '!' ? kNotEqual : c == '<' ? kLessOrEqual : kGreaterOrEqual, 2);
+        else if ((c == '&' || c == '|') && d == c)
+            operation(c == '&' ? kAnd : kOr, 2);
+        else if (c == '<' || c == '>' || c == '?' || c == ':')
+            operation(c == '<' ? kLess : c == '>' ? kGreater : c == '?' ? kQuestion : kColon);
+        else
+            return false;
+        return true;
     }
 
     void value(double v)
     {
         if (afterValue_ && o_.valueAfterValueFails)
             throw Failed{Failure::BadCharacter};
-        push({Kind::Value, v, 0});
+        push({Kind::Value, v});
     }
 
     void number()
@@ -279,26 +437,30 @@ private:
         // Without tabs and CRs as token ends, a name behind one is no function.
         const bool mayCall =
             o_.tabAndReturnEndTokens || start == 0 || (text_[start - 1] != '\t' && text_[start - 1] != '\r');
-        if (const int rank = at(i_) == '(' && mayCall ? functionRank(word, o_.functions) : 0) {
+        if (const int code = at(i_) == '(' && mayCall ? functionCode(word, o_.functions) : 0) {
             value(1.0);
-            push({Kind::Op, 0.0, rank});
+            push(tokenexpr::operation(code));
             afterValue_ = false;
             return true;
         }
         const NameValue n = o_.resolveName(word, start, i_);
         switch (n.kind) {
-        case NameKind::Stop: result_.stopped = true; return false;
+        case NameKind::Stop:
+            if (passedABadByte)
+                throw Failed{Failure::BadCharacter};
+            result_.stopped = true;
+            return false;
         case NameKind::Unknown: throw Failed{Failure::UnknownName};
         case NameKind::SimulatorQuantity: i_ = closingParenthesis(text_, i_); [[fallthrough]];
         case NameKind::KeepAsWritten:
         case NameKind::SimulatorCall:
             result_.keptAsWritten = true;
-            push({Kind::Value, 1.0, 0});
+            push({Kind::Value, 1.0});
             afterValue_ = n.kind != NameKind::SimulatorCall;
             return true;
         case NameKind::Value: break;
         }
-        push({Kind::Value, n.value, 0});
+        push({Kind::Value, n.value});
         afterValue_ = true;
         return true;
     }
@@ -316,17 +478,22 @@ private:
 Result Evaluate(const std::string& text, const Options& options)
 {
     Result result;
+    Tokenizer tokenizer(text, options, result);
     try {
-        Tokenizer tokenizer(text, options, result);
         if (!tokenizer.run())
             return result;
         if (tokenizer.tokens.empty())
             throw Failed{Failure::Empty};
         if (result.keptAsWritten)
             return result;
+        if (tokenizer.passedABadByte)
+            throw Failed{Failure::BadCharacter};
         result.value = reduce(std::move(tokenizer.tokens), options, result);
     } catch (const Failed& f) {
-        result.failure = f.failure;
+        // A byte passed over is the first fault met.
+        result.failure = tokenizer.passedABadByte ? Failure::BadCharacter : f.failure;
+    } catch (const LeftToSimulator&) {
+        result.keptAsWritten = true;
     }
     return result;
 }

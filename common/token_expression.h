@@ -1,7 +1,9 @@
 // The token-list expressions of the parameter pass's braces and of BSIM bin
 // files: numbers, names, + - * / ^, parentheses and one-argument functions,
 // reduced innermost group first and, inside a group, the operation of the
-// highest rank first (^ over / over * over - over +, functions over all).
+// highest rank first (^ over / over * over - over +, functions over all),
+// the leftmost of equal ranks first. The braces also take ngspice's
+// comparisons, logical operators and conditional (Options::conditionals).
 // The two users differ only in the points that Options names.
 #pragma once
 
@@ -62,6 +64,22 @@ struct Options {
     bool noRoutineFails = true;
     // An operation that gives an infinite or undefined value fails it.
     bool nonFiniteFails = true;
+    // ngspice's comparisons (== != < > <= >=, all of one rank below + and
+    // -), its logical operators (&& over ||, below the comparisons; the
+    // prefix !, over ^ and below the functions) and its conditional
+    // "c ? a : b" (below all), any value but zero being true; and its
+    // arithmetic of infinite and undefined steps, which fail the expression
+    // (nonFiniteFails) only when its value is one ("1/0 > 1" is 1). A
+    // conditional that ngspice reads its own way (one in the branch taken of
+    // another without parentheses, a "?" without its ":" or the reverse)
+    // leaves the expression to the simulator as written. Without them,
+    // their bytes start no token.
+    bool conditionals = false;
+    // A byte that starts no token fails the expression unless it also holds
+    // a value only the simulator knows (NameKind::KeepAsWritten,
+    // SimulatorCall, SimulatorQuantity): such an expression, a behavioural
+    // source's, is the simulator's to read, and it is kept as written.
+    bool simulatorReadsUnknownBytes = false;
     // Reads the text of a number; false refuses it.
     std::function<bool(const std::string& text, double& value)> readNumber;
     // Says what the name text[start, end) stands for.
@@ -71,7 +89,8 @@ struct Options {
 struct Result {
     Failure failure = Failure::None;
     double value = 0.0;
-    bool keptAsWritten = false; // a name of kind KeepAsWritten, SimulatorCall or SimulatorQuantity was met
+    bool keptAsWritten = false; // a name of kind KeepAsWritten, SimulatorCall or SimulatorQuantity was met,
+                                // or a conditional that ngspice reads its own way
     bool stopped = false;       // the resolver stopped the evaluation
     int noRoutineCount = 0;     // functions without a routine that gave their argument
 };

@@ -58,6 +58,14 @@ bool isAnalysis(const std::string& word)
     return std::find(kAnalyses.begin(), kAnalyses.end(), word) != kAnalyses.end();
 }
 
+// The statements for which ngspice -b runs a circuit's analyses after its
+// command blocks: its reader takes ".four" by the beginning of the word.
+bool asksForOutput(const std::string& word)
+{
+    static constexpr std::array<std::string_view, 6> kOutput = {".meas", ".measure", ".print", ".plot", ".op", ".tf"};
+    return beginsWith(word, ".four") || std::find(kOutput.begin(), kOutput.end(), word) != kOutput.end();
+}
+
 bool isSetupCommand(const std::string& word)
 {
     static constexpr std::array<std::string_view, 8> kSetup = {"save",    "set",   "unset",    "option",
@@ -222,6 +230,23 @@ std::vector<BlockCommand> blockCommands(const std::vector<std::string>& lines)
     return commands;
 }
 
+// The words that open a loop or branch of ngspice's commands, and those that
+// end one (ngspice's start script makes "endif", "endwhile", ... names of
+// "end", and "begin" one of "if 1").
+bool opensBlockStructure(const std::string& word)
+{
+    static constexpr std::array<std::string_view, 6> kOpening = {"if",      "while",   "repeat",
+                                                                 "dowhile", "foreach", "begin"};
+    return std::find(kOpening.begin(), kOpening.end(), word) != kOpening.end();
+}
+
+bool endsBlockStructure(const std::string& word)
+{
+    static constexpr std::array<std::string_view, 6> kEnding = {"end",       "endif",      "endwhile",
+                                                                "endrepeat", "endforeach", "enddowhile"};
+    return std::find(kEnding.begin(), kEnding.end(), word) != kEnding.end();
+}
+
 // The measurement script that the suite's netlister writes into the command
 // block of a test configuration: it prints each test's values in the
 // suite's command language, under the heading "echo <analysis> Analysis
@@ -359,12 +384,19 @@ private:
         }
         if (isAnalysis(word))
             m_deck.hasAnalysis = true;
+        if (word == ".subckt")
+            ++m_subcircuitDepth;
+        else if (word == ".ends" && m_subcircuitDepth > 0)
+            --m_subcircuitDepth;
+        else if (m_subcircuitDepth == 0 && asksForOutput(word))
+            m_deck.asksForOutput = true;
         m_deck.circuit.push_back(line);
     }
 
     PreparedDeck& m_deck;
     Target m_last = Target::Circuit;
     bool m_inControl = false;
+    int m_subcircuitDepth = 0;                      // of the ".subckt" definitions open
     std::vector<std::string> m_block;               // the lines of the block being read
     std::vector<std::string> m_blockLines;          // those of ngspice's blocks
     std::vector<std::string>* m_lastList = nullptr; // the list that took the last command
@@ -439,6 +471,40 @@ PreparedDeck prepareDeck(std::string_view text, WriteCheck* writes)
     takeBlock(deck, blockLines, writes);
     deck.circuit.emplace_back(".end");
     return deck;
+}
+
+std::vector<BlockStatement> blockStatements(const std::vector<std::string>& lines)
+{
+    std::vector<BlockStatement> statements;
+    int depth = 0; // of the loops and branches open in the last statement
+    for (BlockCommand& command : blockCommands(lines)) {
+        const std::string word = firstWord(command.text);
+        // ngspice's reader of a deck drops the blanks around "=" (but in
+        // echo's words); its reader of a script of commands would not.
+        if (!command.text.empty() && word != "echo")
+            for (std::string& line : command.lines)
+                line = equalsJoined(line);
+        if (depth > 0) {
+            BlockStatement& open = statements.back();
+            open.lines.insert(open.lines.end(), command.lines.begin(), command.lines.end());
+            if (opensBlockStructure(word))
+                ++depth;
+            else if (endsBlockStructure(word) && --depth == 0)
+                open.kind = BlockStatementKind::Statement;
+            continue;
+        }
+        BlockStatementKind kind = BlockStatementKind::Statement;
+        if (command.text.empty() || endsBlockStructure(word) || word == "else")
+            kind = BlockStatementKind::Loose;
+        else if (word == "label")
+            kind = BlockStatementKind::Label;
+        else if (opensBlockStructure(word)) {
+            kind = BlockStatementKind::Loose; // until its "end" is read
+            depth = 1;
+        }
+        statements.push_back({kind, std::move(command.lines)});
+    }
+    return statements;
 }
 
 namespace {

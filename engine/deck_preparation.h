@@ -56,9 +56,38 @@ struct PreparedDeck {
     // (see WriteCheck), when the deck was prepared with a check.
     std::vector<std::string> refusedWrites;
     bool hasAnalysis = false; // the circuit holds an analysis statement
+    // The circuit asks for its analyses' output: a ".meas", ".measure",
+    // ".print", ".plot", ".op", ".tf" or ".four..." statement outside its
+    // subcircuits. ngspice -b then runs the circuit's analyses after the
+    // command blocks (without one, only when it writes a raw file).
+    bool asksForOutput = false;
     bool commandsRun = false; // a "*#run" is among the commands: no implicit run
     bool dspAnalysis = false; // a ".DSP" statement asks for the DSP analysis (dsp_analysis.h)
 };
+
+// The top-level statements of command blocks, in their order, as ngspice's
+// interpreter takes them when it reads a deck: each runs as soon as it is
+// read whole, before the next is read. A loop or branch is read whole first
+// (so that "repeat $&n" counts the n of the commands before it, and not of
+// those inside it).
+enum class BlockStatementKind {
+    Statement, // a command, or a loop or branch with every line up to its "end"
+    Label,     // a "label" line, where a "goto" at the top level may go back to
+    Loose,     // comments, an "end" or "else" that closes nothing, or a loop or
+               // branch never ended (with every line after it): ngspice runs none
+};
+
+struct BlockStatement {
+    BlockStatementKind kind = BlockStatementKind::Statement;
+    // As ngspice's reader of a deck gives them on (the blanks around "=" of
+    // every command but echo dropped, see equalsJoined), "+" lines and
+    // comments within included.
+    std::vector<std::string> lines;
+};
+
+// The statements of a block's lines (PreparedDeck::block), by the first word
+// of each command as ngspice's deck reader gives it on (ngspiceCommandText).
+std::vector<BlockStatement> blockStatements(const std::vector<std::string>& lines);
 
 // With `writes`, the commands (the "*#" ones, then those of the blocks) are
 // also checked for what they write, and those it refuses are left out.

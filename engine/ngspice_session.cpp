@@ -1,4 +1,6 @@
 #include "engine/ngspice_session.h"
+
+#include "engine/deck_preparation.h"
 #include "platform/memory_ceiling.h"
 #include "platform/text.h"
 
@@ -76,12 +78,44 @@ std::vector<std::string> fourierRequests(const std::vector<std::string>& lines)
 }
 
 // Where a "quit" or "exit" of the netlist's commands goes instead of
-// leaving ngspice: a label that is nowhere (see NgspiceSession::runBlock).
+// leaving ngspice: a label before them all (see blockScript); the script
+// prints it once it is there again.
 constexpr std::string_view kQuitMark = "tessaly4-quit-asked";
-// The title of the deck that carries the netlist's commands.
-constexpr std::string_view kBlockTitle = "* tessaly4: the netlist's commands";
-// What ngspice says each time it loads a deck.
-constexpr std::string_view kLoadNote = "Note: No compatibility mode selected!";
+// Variables of the script: a quit was asked; the commands have begun.
+constexpr std::string_view kQuitVariable = "tessaly4_quit_asked";
+constexpr std::string_view kRunningVariable = "tessaly4_commands_begun";
+
+// The netlist's commands as a script for ngspice's "source": a file whose
+// first line is "*ng_script" holds commands only, which ngspice's deck
+// reader reads as it reads a deck's command block (case, comments, "+"
+// lines, blanks) and its interpreter runs one top-level statement after
+// another as it reads them, as it runs a deck's block; reading no circuit,
+// it leaves the netlist's circuit and its parameters as they are (a deck's
+// reading would set up ".meas ... param=" expressions anew). A "quit" (a
+// "goto" to the first label) comes back to the top, where the script marks
+// that it was asked; every statement stands in a branch that runs only
+// while it was not, so that nothing after the quit runs. The branch around a
+// statement changes nothing else: ngspice reads a statement whole before it
+// runs it either way. Labels stay at the top level, where a "goto" of the
+// top level finds them, and so do the lines ngspice would not run.
+std::string blockScript(const std::vector<BlockStatement>& statements)
+{
+    const std::string quitVariable(kQuitVariable);
+    const std::string runningVariable(kRunningVariable);
+    std::string script = "*ng_script\n.control\nlabel " + std::string(kQuitMark) + "\nif $?" + runningVariable +
+                         "\nset " + quitVariable + "\necho " + std::string(kQuitMark) + "\nend\nset " +
+                         runningVariable + "\n";
+    for (const BlockStatement& statement : statements) {
+        const bool guarded = statement.kind == BlockStatementKind::Statement;
+        if (guarded)
+            script += "if $?" + quitVariable + " = 0\n";
+        for (const std::string& line : statement.lines)
+            script += line + "\n";
+        if (guarded)
+            script += "end\n";
+    }
+    return script + ".endc\n.end\n";
+}
 
 // A result line of ngspice's ".meas" statements, "name   =  value ...":
 // the name and the value, and the line as the listing writes single values.
@@ -549,27 +583,16 @@ bool NgspiceSession::runBlock(const std::vector<std::string>& lines)
     if (!startError_.empty() || exitRequested())
         return false;
     // ngspice's "quit" would take its plots down with it (its library then
-    // awaits being unloaded). In the netlist's commands it jumps to a label
-    // that is nowhere: ngspice leaves every loop and branch it is in and says
-    // that it found no label, which ends the commands, since they stand in a
-    // branch of their own; the engine takes the message for the quit
+    // awaits being unloaded). In the netlist's commands it goes back to a
+    // label before them all (see blockScript), which leaves every loop and
+    // branch it is in; the engine takes the script's mark for the quit
     // (takeQuitAsked).
     if (!quitDiverted_) {
         for (const char* word : {"quit", "exit"})
             quietCommand(std::string("alias ") + word + " goto " + std::string(kQuitMark));
         quitDiverted_ = true;
     }
-    // The lines go to ngspice as the command block of a deck without a
-    // circuit, which its command "source" reads from a file: its reader reads
-    // them, and its interpreter runs them once the deck is loaded. (A deck
-    // given through the library's ngSpice_Circ would leave the commands no
-    // "circbyline" of their own.) The deck's own (empty) circuit is removed
-    // first, which leaves the netlist's circuit the current one.
-    std::string deck = std::string(kBlockTitle) + "\n.control\nremcirc\nif 1\n";
-    for (const std::string& line : lines)
-        deck += line + "\n";
-    deck += "end\n.endc\n.end\n";
-    const std::optional<CommandFile> file = CommandFile::write(deck);
+    const std::optional<CommandFile> file = CommandFile::write(blockScript(blockStatements(lines)));
     if (!file) {
         std::lock_guard lock(mutex_);
         messages_.push_back(
@@ -579,25 +602,12 @@ bool NgspiceSession::runBlock(const std::vector<std::string>& lines)
         error_ = true;
         return false;
     }
-    std::size_t first = 0;
-    {
-        std::lock_guard lock(mutex_);
-        first = messages_.size();
-    }
     const bool sourced = command("source " + file->path());
     // A loop or branch that the lines open and never end is never run, as
     // in ngspice's batch mode; later commands are not taken into it.
     ngSpice_Command(nullptr);
-    // What ngspice says as it loads that deck is no message of the run (its
-    // standard output and error come in their own order).
-    std::lock_guard lock(mutex_);
-    for (const std::string& said : {"Circuit: " + std::string(kBlockTitle), std::string(kLoadNote)}) {
-        const auto at =
-            std::find_if(messages_.begin() + static_cast<std::ptrdiff_t>(first), messages_.end(),
-                         [&](const Message& m) { return platform::asciiLower(m.text) == platform::asciiLower(said); });
-        if (at != messages_.end())
-            messages_.erase(at);
-    }
+    for (std::string_view variable : {kQuitVariable, kRunningVariable})
+        quietCommand("unset " + std::string(variable));
     return sourced;
 }
 
@@ -650,6 +660,16 @@ void NgspiceSession::setStatusHook(std::function<void(std::string_view)> hook)
 void NgspiceSession::setOutputHook(std::function<void()> hook)
 {
     outputHook_ = std::move(hook);
+}
+
+std::optional<std::string> NgspiceSession::variable(const std::string& name)
+{
+    // "$?name" is 1 when the variable is set; "$name" its value.
+    const std::vector<Message> set = quietCommand("echo $?" + name);
+    if (set.empty() || platform::trimmed(set.front().text) != "1")
+        return std::nullopt;
+    const std::vector<Message> value = quietCommand("echo $" + name);
+    return value.empty() ? std::string() : platform::trimmed(value.front().text);
 }
 
 std::string NgspiceSession::currentPlot() const

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -73,12 +74,13 @@ public:
     // kept circuit printed, for a run that alters it instead).
     void repeatMessages(const std::vector<Message>& messages);
     // Runs the lines of a deck's command blocks (as written) in ngspice's
-    // interpreter over the loaded circuit, in the caller's thread, as ngspice
-    // runs the blocks of a deck it reads: its deck reader reads them (case,
-    // comments, "+" lines, blanks) and its interpreter runs them, loops and
-    // all. A "quit" or "exit" among them ends them, and leaves ngspice and
-    // its plots as they are (see takeQuitAsked). False when ngspice refused
-    // the lines.
+    // interpreter over the loaded circuit and its parameters, in the
+    // caller's thread, as ngspice runs the blocks of a deck it reads: its
+    // reader reads them (case, comments, "+" lines, blanks) and its
+    // interpreter runs them, loops and all, each top-level statement once it
+    // is read whole. A "quit" or "exit" among them ends them, and leaves
+    // ngspice and its plots as they are (see takeQuitAsked). False when
+    // ngspice refused the lines.
     bool runBlock(const std::vector<std::string>& lines);
     // A "quit" or "exit" of a block was reached since the last take.
     bool takeQuitAsked();
@@ -104,6 +106,10 @@ public:
     // runs no analysis reports no progress.
     static constexpr int kOutputHookMs = 50;
     void setOutputHook(std::function<void()> hook);
+
+    // The value of one of ngspice's variables ("units"), nothing when it is
+    // not set. Not during a run.
+    std::optional<std::string> variable(const std::string& name);
 
     std::string currentPlot() const;
     // Plot names in the order the analyses made them ("const" left out).

@@ -154,42 +154,102 @@ char* formatRows(char* out, const SimVector& scale, const std::vector<const SimV
     return p;
 }
 
-// The rows of the table of the columns [first, last) of a layout. They are
-// made in blocks of about kBlockBytes and written in order as they are done.
-// A long table is made by several threads, this one among them: each takes
-// the next block not yet taken, makes it into slot (block % slots) once the
-// block that slot held before is written, and then writes whatever blocks
-// are ready in order, unless another thread is writing just then. So no
-// thread waits for another except for a free slot, which takes a thread
-// running a whole round of slots ahead of one that the system holds up.
-void putRows(OutputSink& out, const SimPlot& plot, const PlotLayout& layout, std::size_t first, std::size_t last)
+// The rows of a table of the listing.
+struct RowTable {
+    const SimVector* scale = nullptr;
+    std::vector<const SimVector*> columns;
+    std::size_t rowBound = 0; // the most characters a row takes (CR LF included)
+};
+
+// A piece of the listing's tables: its text (titles, headers, single
+// values), then the rows [begin, end) of a table (none when table is npos).
+struct TableBlock {
+    std::string lead;
+    std::size_t table = std::string::npos;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// The pieces of the listing's tables, every table's rows in blocks of about
+// kBlockBytes.
+class TableBlocks {
+public:
+    static constexpr std::size_t kBlockBytes = std::size_t{32} * 1024;
+
+    void addLine(const std::string& text)
+    {
+        lead_ += platform::trimmedRight(text, " \t\r");
+        lead_ += "\r\n";
+    }
+
+    void addRows(const SimVector& scale, std::vector<const SimVector*> columns)
+    {
+        std::size_t fields = 1;
+        for (const SimVector* v : columns)
+            fields += v->complex ? 2 : 1;
+        // Each field with the blank before it, and CR LF.
+        const std::size_t rowBound = fields * (kMaxValueLength + 1) + 2;
+        tables_.push_back({&scale, std::move(columns), rowBound});
+        const std::size_t rows = scale.length();
+        const std::size_t blockRows = std::max<std::size_t>(1, kBlockBytes / rowBound);
+        for (std::size_t begin = 0; begin < rows; begin += blockRows) {
+            blocks_.push_back({std::move(lead_), tables_.size() - 1, begin, std::min(rows, begin + blockRows)});
+            lead_.clear();
+        }
+    }
+
+    // The blocks, the text after the last rows among them.
+    std::vector<TableBlock> finish()
+    {
+        if (!lead_.empty())
+            blocks_.push_back({std::move(lead_)});
+        lead_.clear();
+        return std::move(blocks_);
+    }
+
+    const std::vector<RowTable>& tables() const { return tables_; }
+
+private:
+    std::string lead_;
+    std::vector<RowTable> tables_;
+    std::vector<TableBlock> blocks_;
+};
+
+// The text of a block at out, which has room for it; its size.
+std::size_t blockText(char* out, const TableBlock& block, const std::vector<RowTable>& tables)
 {
-    constexpr std::size_t kBlockBytes = std::size_t{32} * 1024;
+    std::memcpy(out, block.lead.data(), block.lead.size());
+    char* p = out + block.lead.size();
+    if (block.table != std::string::npos) {
+        const RowTable& table = tables[block.table];
+        p = formatRows(p, *table.scale, table.columns, block.begin, block.end);
+    }
+    return static_cast<std::size_t>(p - out);
+}
+
+// The blocks' text, in order, made by this thread and up to four more, in
+// one pass over every table of the listing (threads and buffers are made
+// once). Each thread takes the next block not yet taken, makes it into slot
+// (block % slots) once the block that slot held before is written, and then
+// writes whatever blocks are ready in order, unless another thread is
+// writing just then. So no thread waits for another except for a free slot,
+// which takes a thread running a whole round of slots ahead of one that the
+// system holds up.
+void putTableBlocks(OutputSink& out, const std::vector<TableBlock>& blocks, const std::vector<RowTable>& tables)
+{
     constexpr std::size_t kMaxThreads = 4; // besides this one
     constexpr std::size_t kSlotsPerThread = 2;
-    const SimVector& scale = plot.vectors[static_cast<std::size_t>(layout.scale)];
-    std::vector<const SimVector*> columns;
-    std::size_t fields = 1;
-    for (std::size_t c = first; c < last; ++c) {
-        columns.push_back(&plot.vectors[static_cast<std::size_t>(layout.columns[c])]);
-        fields += columns.back()->complex ? 2 : 1;
+    std::size_t slotSize = 0;
+    for (const TableBlock& block : blocks) {
+        const std::size_t rows = block.table == std::string::npos ? 0 : block.end - block.begin;
+        slotSize = std::max(slotSize, block.lead.size() + (rows == 0 ? 0 : rows * tables[block.table].rowBound));
     }
-    // Each field with the blank before it, and CR LF.
-    const std::size_t rowBound = fields * (kMaxValueLength + 1) + 2;
-    const std::size_t rows = scale.length();
-    const std::size_t blockRows = std::max<std::size_t>(1, kBlockBytes / rowBound);
-    const std::size_t blocks = (rows + blockRows - 1) / blockRows;
     const std::size_t threads =
-        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()) - 1, kMaxThreads, blocks / 8});
-    const auto blockText = [&](char* buffer, std::size_t block) {
-        const std::size_t begin = block * blockRows;
-        const std::size_t end = std::min(rows, begin + blockRows);
-        return static_cast<std::size_t>(formatRows(buffer, scale, columns, begin, end) - buffer);
-    };
+        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()) - 1, kMaxThreads, blocks.size() / 8});
     if (threads == 0) {
-        const std::unique_ptr<char[]> buffer(new char[blockRows * rowBound]);
-        for (std::size_t block = 0; block < blocks; ++block)
-            out.put(std::string_view(buffer.get(), blockText(buffer.get(), block)));
+        const std::unique_ptr<char[]> buffer(new char[slotSize]);
+        for (const TableBlock& block : blocks)
+            out.put(std::string_view(buffer.get(), blockText(buffer.get(), block, tables)));
         return;
     }
     struct Slot {
@@ -200,27 +260,28 @@ void putRows(OutputSink& out, const SimPlot& plot, const PlotLayout& layout, std
     const std::size_t slots = kSlotsPerThread * (threads + 1);
     std::vector<Slot> slot(slots);
     for (Slot& s : slot)
-        s.text.reset(new char[blockRows * rowBound]);
+        s.text.reset(new char[slotSize]);
     std::mutex mutex;
     std::condition_variable slotWritten;
     std::size_t written = 0; // the blocks before it are written
     bool writing = false;    // a thread is writing
     std::atomic<std::size_t> next{0};
+    const std::size_t count = blocks.size();
     const auto work = [&] {
-        for (std::size_t block = next++; block < blocks; block = next++) {
+        for (std::size_t block = next++; block < count; block = next++) {
             Slot& s = slot[block % slots];
             {
                 std::unique_lock lock(mutex);
                 slotWritten.wait(lock, [&] { return block < written + slots; });
             }
-            const std::size_t size = blockText(s.text.get(), block);
+            const std::size_t size = blockText(s.text.get(), blocks[block], tables);
             std::unique_lock lock(mutex);
             s.size = size;
             s.made = block;
-            while (!writing && written < blocks && slot[written % slots].made == written) {
+            while (!writing && written < count && slot[written % slots].made == written) {
                 writing = true;
                 std::size_t end = written;
-                while (end < blocks && slot[end % slots].made == end)
+                while (end < count && slot[end % slots].made == end)
                     ++end;
                 const std::size_t from = written;
                 lock.unlock();
@@ -308,6 +369,33 @@ std::string analysisOfPlot(const std::string& plot)
     return platform::asciiLower(plot.substr(0, end));
 }
 
+namespace {
+
+bool holds(const std::vector<int>& indices, int index)
+{
+    return std::find(indices.begin(), indices.end(), index) != indices.end();
+}
+
+// The listing's tables of a plot (see PlotLayout::tables).
+void chooseTables(const SimPlot& plot, const std::string& kind, PlotLayout& layout)
+{
+    if (layout.scale < 0 && kind == "op")
+        return;
+    const std::vector<int>& shown = layout.scale >= 0 ? layout.columns : layout.singles;
+    for (const std::vector<int>& printed : plot.printed) {
+        std::vector<int> table;
+        for (int index : printed)
+            if (holds(shown, index) && !holds(table, index))
+                table.push_back(index);
+        if (!table.empty())
+            layout.tables.push_back(std::move(table));
+    }
+    if (layout.scale >= 0 && layout.tables.empty() && !layout.columns.empty())
+        layout.tables.push_back(layout.columns);
+}
+
+} // namespace
+
 PlotLayout layoutPlot(const SimPlot& plot)
 {
     PlotLayout layout;
@@ -364,6 +452,7 @@ PlotLayout layoutPlot(const SimPlot& plot)
         else if (vector.length() >= 1)
             layout.singles.push_back(static_cast<int>(i));
     }
+    chooseTables(plot, kind, layout);
     return layout;
 }
 
@@ -461,6 +550,24 @@ std::string columnName(const SimPlot& plot, const SimVector& vector, bool isScal
     return name;
 }
 
+// The one row of a table of single values: each vector's first value
+// (complex ones as two fields).
+std::string singleRow(const SimPlot& plot, const std::vector<int>& table, std::size_t first, std::size_t last)
+{
+    std::string row;
+    for (std::size_t c = first; c < last; ++c) {
+        const SimVector& v = plot.vectors[static_cast<std::size_t>(table[c])];
+        if (!row.empty())
+            row += ' ';
+        appendValue(row, v.real.front());
+        if (v.complex) {
+            row += ' ';
+            appendValue(row, v.imag.empty() ? 0.0 : v.imag.front());
+        }
+    }
+    return row;
+}
+
 } // namespace
 
 void putListing(OutputSink& out, const ListingInput& input)
@@ -472,16 +579,18 @@ void putListing(OutputSink& out, const ListingInput& input)
     for (const SimPlot& plot : input.plots)
         layouts.push_back(layoutPlot(plot));
 
-    // 1. The deck, with a "*.PRINT" line per table before its ".END".
+    // 1. The deck, with a "*.PRINT" line per table with a scale before its ".END".
     std::vector<std::string> prints;
     for (std::size_t p = 0; p < input.plots.size(); ++p) {
         const SimPlot& plot = input.plots[p];
-        if (layouts[p].scale < 0 || layouts[p].columns.empty())
+        if (layouts[p].scale < 0)
             continue;
-        std::string text = "*.PRINT " + layouts[p].keyword;
-        for (int c : layouts[p].columns)
-            text += " " + columnName(plot, plot.vectors[static_cast<std::size_t>(c)], false);
-        prints.push_back(text);
+        for (const std::vector<int>& table : layouts[p].tables) {
+            std::string text = "*.PRINT " + layouts[p].keyword;
+            for (int c : table)
+                text += " " + columnName(plot, plot.vectors[static_cast<std::size_t>(c)], false);
+            prints.push_back(text);
+        }
     }
     // The echo ends with ".END" as the output reader looks for it (exactly,
     // once trimmed), whatever case, blanks or comment the deck's own line had.
@@ -508,42 +617,51 @@ void putListing(OutputSink& out, const ListingInput& input)
             line(text);
     }
 
-    // 3. and 4. Tables and single values.
+    // 3. and 4. Tables and single values, made in one pass (putTableBlocks).
+    TableBlocks pieces;
     for (std::size_t p = 0; p < input.plots.size(); ++p) {
         const SimPlot& plot = input.plots[p];
         const PlotLayout& layout = layouts[p];
-        if (layout.scale >= 0 && !layout.columns.empty()) {
-            const SimVector& scale = plot.vectors[static_cast<std::size_t>(layout.scale)];
-            for (std::size_t first = 0; first < layout.columns.size(); first += kColumnsPerTable) {
-                const std::size_t last = std::min(layout.columns.size(), first + kColumnsPerTable);
-                line("");
-                line("**** " + layout.title);
-                line("");
-                std::string header = columnName(plot, scale, true);
+        for (const std::vector<int>& table : layout.tables) {
+            for (std::size_t first = 0; first < table.size(); first += kColumnsPerTable) {
+                const std::size_t last = std::min(table.size(), first + kColumnsPerTable);
+                pieces.addLine("");
+                pieces.addLine("**** " + layout.title);
+                pieces.addLine("");
+                std::string header;
+                if (layout.scale >= 0)
+                    header = columnName(plot, plot.vectors[static_cast<std::size_t>(layout.scale)], true);
+                std::vector<const SimVector*> columns;
                 for (std::size_t c = first; c < last; ++c) {
-                    const SimVector& v = plot.vectors[static_cast<std::size_t>(layout.columns[c])];
-                    header += " " + columnName(plot, v, false);
+                    const SimVector& v = plot.vectors[static_cast<std::size_t>(table[c])];
+                    columns.push_back(&v);
+                    header += (header.empty() ? "" : " ") + columnName(plot, v, false);
                     if (v.complex)
                         header += " IMAGINARY";
                 }
-                line(header);
-                line("");
-                putRows(out, plot, layout, first, last);
+                pieces.addLine(header);
+                pieces.addLine("");
+                if (layout.scale >= 0)
+                    pieces.addRows(plot.vectors[static_cast<std::size_t>(layout.scale)], std::move(columns));
+                else
+                    pieces.addLine(singleRow(plot, table, first, last));
             }
         }
         if (!layout.singles.empty()) {
-            line("");
-            line("**** " + (layout.scale >= 0 ? layout.keyword + " MEASUREMENTS" : layout.title));
-            line("");
+            pieces.addLine("");
+            pieces.addLine("**** " + (layout.scale >= 0 ? layout.keyword + " MEASUREMENTS" : layout.title));
+            pieces.addLine("");
             for (int s : layout.singles) {
                 const SimVector& v = plot.vectors[static_cast<std::size_t>(s)];
                 std::string text = columnName(plot, v, false) + " = " + formatValue(v.real.front());
                 if (v.complex && !v.imag.empty())
                     text += " " + formatValue(v.imag.front());
-                line(text);
+                pieces.addLine(text);
             }
         }
     }
+    const std::vector<TableBlock> blocks = pieces.finish();
+    putTableBlocks(out, blocks, pieces.tables());
 
     // 5. What the commands printed.
     if (!input.printed.empty()) {

@@ -9,13 +9,15 @@
 //  2. the simulator's messages, and after them the reduced matrix of a DSP
 //     analysis under "##### Reduced Matrix After Gauss Elimination"
 //     (dsp_analysis.h);
-//  3. per analysis, in the order they ran: a title line ("**** TRANSIENT
-//     ANALYSIS", "**** AC ANALYSIS", "**** DC TRANSFER CURVES", "**** NOISE
-//     SPECTRAL DENSITY CURVES (AC ANALYSIS)", ...), a blank line, a header
-//     line (the scale name, then each vector's name, followed by "IMAGINARY"
-//     for a complex one), a blank line and one row per point (complex values
-//     as two fields); at most kColumnsPerTable vectors per table, further
-//     vectors in further tables with the same title;
+//  3. per analysis, in the order they ran, its tables (PlotLayout::tables):
+//     a title line ("**** TRANSIENT ANALYSIS", "**** AC ANALYSIS", "****
+//     DC TRANSFER CURVES", "**** NOISE SPECTRAL DENSITY CURVES (AC
+//     ANALYSIS)", ...), a blank line, a header line (the scale name, then
+//     each vector's name, followed by "IMAGINARY" for a complex one), a
+//     blank line and one row per point (complex values as two fields); at
+//     most kColumnsPerTable vectors per table, further vectors in further
+//     tables with the same title. The table of a plot of single values that
+//     ".print" names (pole-zero, transfer function) has no scale and one row;
 //  4. single values (operating point, measurements, integrated noise) as
 //     "name = value" lines under a "**** <title>" line;
 //  5. what the run's commands printed, line by line.
@@ -114,6 +116,10 @@ struct SimPlot {
     std::vector<SimVector> vectors; // in the order ngspice made them
     std::string type = {};          // ngspice's plot type ("Transient Analysis", "DISTORTION - IM: f1+f2")
     std::string date = {};          // when ngspice made it; empty: when the raw file is written
+    // The vectors that the netlist's ".print" statements for the plot's
+    // analysis name, a list per statement (indices of vectors, in the
+    // statement's order); empty when none names any (print_columns.h).
+    std::vector<std::vector<int>> printed = {};
 };
 
 // What a plot becomes in the listing.
@@ -121,8 +127,16 @@ struct PlotLayout {
     std::string keyword;      // "TRAN", "AC", "DC", "NOISE", "OP", ...
     std::string title;        // section title without the "**** " prefix
     int scale = -1;           // index of the scale vector, -1 when the plot has no table
-    std::vector<int> columns; // vectors written as table columns, in order
-    std::vector<int> singles; // vectors written as "name = value" lines
+    std::vector<int> columns; // vectors of the scale's length (the raw file's after the scale), in order
+    std::vector<int> singles; // the other vectors, "name = value" lines (the raw file's of a plot without a scale)
+    // The listing's tables, each the vectors of its columns in order (after
+    // the scale, where the plot has one). Without ".print" statements for
+    // the plot (SimPlot::printed): one table of every column. With them, as
+    // ngspice prints them, a table per statement of what it names: columns
+    // of the scale's length, or, in a plot of single values (pole-zero,
+    // transfer function), one row of them beside the "name = value" lines
+    // (but an operating point's, of which ngspice prints no table).
+    std::vector<std::vector<int>> tables;
 };
 
 inline constexpr std::size_t kColumnsPerTable = 8;

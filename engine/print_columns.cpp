@@ -47,6 +47,14 @@ const SimVector* findVector(const SimPlot& plot, const std::string& name)
     return nullptr;
 }
 
+// A node's voltage: ngspice's plots name a named node's "out" and a
+// numbered node's "V(1)".
+const SimVector* nodeVoltage(const SimPlot& plot, const std::string& node)
+{
+    const SimVector* named = findVector(plot, node);
+    return named != nullptr ? named : findVector(plot, "v(" + node + ")");
+}
+
 std::string kindOf(const std::string& plotName)
 {
     std::string kind = platform::asciiLower(plotName);
@@ -63,7 +71,7 @@ std::complex<double> at(const SimVector* v, std::size_t k)
 }
 
 // The derived column of one item, or nothing.
-std::optional<SimVector> derive(const SimPlot& plot, const std::string& item)
+std::optional<SimVector> derive(const SimPlot& plot, const std::string& item, PhaseUnit phase)
 {
     const std::size_t open = item.find('(');
     if (open == std::string::npos || item.back() != ')' || open == 0)
@@ -82,9 +90,9 @@ std::optional<SimVector> derive(const SimPlot& plot, const std::string& item)
         const std::size_t comma = inside.find(',');
         const std::string first = inside.substr(0, comma);
         const std::string second = comma == std::string::npos ? std::string() : inside.substr(comma + 1);
-        if (first != "0" && (a = findVector(plot, first)) == nullptr)
+        if (first != "0" && (a = nodeVoltage(plot, first)) == nullptr)
             return std::nullopt;
-        if (!second.empty() && second != "0" && (b = findVector(plot, second)) == nullptr)
+        if (!second.empty() && second != "0" && (b = nodeVoltage(plot, second)) == nullptr)
             return std::nullopt;
         if (a == nullptr && b == nullptr)
             return std::nullopt;
@@ -109,7 +117,7 @@ std::optional<SimVector> derive(const SimPlot& plot, const std::string& item)
         else if (part == "db")
             value = 20.0 * std::log10(std::abs(z));
         else if (part == "p")
-            value = std::arg(z) * 180.0 / std::numbers::pi;
+            value = std::arg(z) * (phase == PhaseUnit::Degrees ? 180.0 / std::numbers::pi : 1.0);
         else if (part == "i")
             value = z.imag();
         real[k] = value;
@@ -119,6 +127,26 @@ std::optional<SimVector> derive(const SimPlot& plot, const std::string& item)
     out.real = std::move(real);
     out.imag = std::move(imag);
     return out;
+}
+
+// The vector of the plot that a print item names, or -1.
+int printedVector(const SimPlot& plot, const std::string& item)
+{
+    const auto indexOf = [&plot](const std::string& name) {
+        const SimVector* found = findVector(plot, name);
+        return found == nullptr ? -1 : static_cast<int>(found - plot.vectors.data());
+    };
+    if (const int named = indexOf(item); named >= 0)
+        return named;
+    const std::string key = platform::asciiLower(item);
+    const bool wrapped = key.size() > 3 && key[1] == '(' && key.back() == ')' && key.find(',') == std::string::npos;
+    if (wrapped && key[0] == 'v')
+        return indexOf(item.substr(2, item.size() - 3));
+    if (wrapped && key[0] == 'i')
+        return indexOf(item.substr(2, item.size() - 3) + "#branch");
+    if (kindOf(plot.name) == "noise")
+        return indexOf(item + "_spectrum");
+    return -1;
 }
 
 } // namespace
@@ -150,7 +178,7 @@ std::vector<PrintRequest> printRequests(const std::vector<std::string>& circuit)
     return requests;
 }
 
-void addPrintedColumns(SimPlot& plot, const std::vector<PrintRequest>& requests)
+void addPrintedColumns(SimPlot& plot, const std::vector<PrintRequest>& requests, PhaseUnit phase)
 {
     const std::string kind = kindOf(plot.name);
     for (const PrintRequest& request : requests) {
@@ -163,9 +191,42 @@ void addPrintedColumns(SimPlot& plot, const std::vector<PrintRequest>& requests)
             const std::string key = platform::asciiLower(item);
             if ((key.rfind("v(", 0) == 0 && key.find(',') == std::string::npos) || key.rfind("i(", 0) == 0)
                 continue;
-            if (std::optional<SimVector> column = derive(plot, item))
+            if (std::optional<SimVector> column = derive(plot, item, phase))
                 plot.vectors.push_back(std::move(*column));
         }
+    }
+}
+
+void notePrintedVectors(SimPlot& plot, const std::vector<PrintRequest>& requests)
+{
+    const std::string kind = kindOf(plot.name);
+    const int scale = layoutPlot(plot).scale;
+    for (const PrintRequest& request : requests) {
+        if (request.analysis != kind)
+            continue;
+        std::vector<int> named;
+        const auto note = [&named](int index) {
+            if (index >= 0 && std::find(named.begin(), named.end(), index) == named.end())
+                named.push_back(index);
+        };
+        for (const std::string& item : request.items) {
+            if (platform::asciiLower(item) != "all") {
+                note(printedVector(plot, item));
+                continue;
+            }
+            // ngspice prints "all" in the order of the names' bytes.
+            std::vector<int> all;
+            for (std::size_t i = 0; i < plot.vectors.size(); ++i)
+                if (static_cast<int>(i) != scale)
+                    all.push_back(static_cast<int>(i));
+            std::stable_sort(all.begin(), all.end(), [&plot](int a, int b) {
+                return plot.vectors[static_cast<std::size_t>(a)].name < plot.vectors[static_cast<std::size_t>(b)].name;
+            });
+            for (int index : all)
+                note(index);
+        }
+        if (!named.empty())
+            plot.printed.push_back(std::move(named));
     }
 }
 

@@ -55,6 +55,8 @@ BraceResult EvaluateBraceExpression(const std::string& text, const BraceResolver
     std::string withKnownValues;
     std::size_t copied = 0; // the text up to here is in withKnownValues
     tokenexpr::Options options;
+    options.conditionals = true;
+    options.simulatorReadsUnknownBytes = true;
     options.readNumber = [](const std::string& number, double& value) {
         std::size_t pos = 0;
         bool failed = true;

@@ -1,7 +1,8 @@
 // Brace expressions of the parameter pass: a small evaluator of its own
-// (arithmetic, eighteen functions, parentheses), the full-precision text that
-// replaces an evaluated expression, and the netlist number format with scale
-// suffixes that tolerance texts use.
+// (arithmetic, eighteen functions, parentheses, and ngspice's comparisons,
+// logical operators and conditional with its precedence), the full-precision
+// text that replaces an evaluated expression, and the netlist number format
+// with scale suffixes that tolerance texts use.
 #pragma once
 
 #include <functional>
@@ -33,7 +34,8 @@ struct BraceResult {
     bool keepAsWritten = false;  // on -1: a swept parameter itself or a name that
                                  // ngspice gives a value (a node voltage v(..), a
                                  // branch current i(..), a function only ngspice
-                                 // knows) was met, and every other name is known;
+                                 // knows) was met, and every other name is known,
+                                 // or a conditional ngspice reads its own way;
                                  // the expression stays as written, braces included
     std::string withKnownValues; // on a value and on keepAsWritten: the expression
                                  // with each name the resolver knows replaced by
@@ -42,7 +44,11 @@ struct BraceResult {
 
 // Evaluates the text between the braces (continuation marks "\n+" allowed).
 // A call of a function that only ngspice evaluates (IsSimulatorFunction, or
-// one `isNgspiceFunction` names) keeps the expression as written.
+// one `isNgspiceFunction` names) keeps the expression as written, and so do
+// a value ngspice gives while it simulates (a node voltage, a branch current,
+// time ...), whatever else the expression holds (a behavioural source's
+// expression is ngspice's to read), and a conditional that ngspice reads its
+// own way ("1 ? 0 ? 5 : 6 : 7", a "?" without its ":").
 BraceResult EvaluateBraceExpression(const std::string& text, const BraceResolver& resolve,
                                     const NgspiceFunctionTest& isNgspiceFunction = {});
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <utility>
 
 namespace launcher {
 
@@ -38,6 +39,13 @@ enum Tok {
     TQuestion = 16,
     TColon = 17,
     TPercent = 18,
+    TEqual = 19,
+    TNotEqual = 20,
+    TLessOrEqual = 21,
+    TGreaterOrEqual = 22,
+    TBothTrue = 23,   // &&
+    TEitherTrue = 24, // ||
+    TBang = 25,       // the prefix !
 };
 
 // Payload kinds of a value.
@@ -77,6 +85,32 @@ double opLess(double a, double b)
 {
     return a < b ? 1.0 : 0.0;
 }
+double opEqual(double a, double b)
+{
+    return a == b ? 1.0 : 0.0;
+}
+double opNotEqual(double a, double b)
+{
+    return a != b ? 1.0 : 0.0;
+}
+double opLessOrEqual(double a, double b)
+{
+    return a <= b ? 1.0 : 0.0;
+}
+double opGreaterOrEqual(double a, double b)
+{
+    return a >= b ? 1.0 : 0.0;
+}
+// ngspice's && and ||: any value but zero is true (the suite's & and | take
+// values above one half).
+double opBothTrue(double a, double b)
+{
+    return a != 0.0 && b != 0.0 ? 1.0 : 0.0;
+}
+double opEitherTrue(double a, double b)
+{
+    return a != 0.0 || b != 0.0 ? 1.0 : 0.0;
+}
 
 double opPower(double a, double b)
 {
@@ -94,34 +128,6 @@ double opPower(double a, double b)
     double r = std::pow(a, b);
     return r > kHuge ? kHuge : r;
 }
-
-// The if-then-else state of one evaluation: "c ? e" records whether the
-// conditions met so far hold and the value chosen, ": r" gives it back or r.
-struct Conditional {
-    bool active = false;
-    bool condition = true;
-    double saved = 0.0;
-    int depth = 0;
-
-    double question(double c, double e)
-    {
-        active = true;
-        if (depth == 0)
-            condition = true;
-        ++depth;
-        if (condition)
-            saved = e;
-        if (!(c > 0.5))
-            condition = false;
-        return e;
-    }
-
-    double colon(double r)
-    {
-        --depth;
-        return condition ? saved : r;
-    }
-};
 
 double limitedExp(double x)
 {
@@ -251,6 +257,10 @@ double fNot(double x, double)
 {
     return x > 0.5 ? 0.0 : 1.0;
 }
+double fBang(double x, double)
+{
+    return x != 0.0 ? 0.0 : 1.0;
+}
 double fSinc(double x, double)
 {
     return x == 0.0 ? 1.0 : std::sin(x) / x;
@@ -296,9 +306,24 @@ struct OperatorRow {
 };
 
 const OperatorRow kOperators[] = {
-    {TComma, ",", nullptr},     {TPlus, "+", opAdd},    {TMinus, "-", opSub},      {TTimes, "*", opMul},
-    {TDivide, "/", opDiv},      {TPower, "^", opPower}, {TAnd, "&", opAnd},        {TOr, "|", opOr},
-    {TGreater, ">", opGreater}, {TLess, "<", opLess},   {TQuestion, "?", nullptr}, {TColon, ":", nullptr},
+    {TComma, ",", nullptr},
+    {TPlus, "+", opAdd},
+    {TMinus, "-", opSub},
+    {TTimes, "*", opMul},
+    {TDivide, "/", opDiv},
+    {TPower, "^", opPower},
+    {TAnd, "&", opAnd},
+    {TOr, "|", opOr},
+    {TGreater, ">", opGreater},
+    {TLess, "<", opLess},
+    {TQuestion, "?", nullptr},
+    {TColon, ":", nullptr},
+    {TEqual, "==", opEqual},
+    {TNotEqual, "!=", opNotEqual},
+    {TLessOrEqual, "<=", opLessOrEqual},
+    {TGreaterOrEqual, ">=", opGreaterOrEqual},
+    {TBothTrue, "&&", opBothTrue},
+    {TEitherTrue, "||", opEitherTrue},
 };
 
 struct FunctionRow {
@@ -315,6 +340,7 @@ const FunctionRow kFunctions[] = {
     {"SIN", 11, fSin},  {"SINH", 12, fSinh},  {"SQRT", 13, fSqrt},   {"TAN", 14, fTan},   {"TANH", 15, fTanh},
     {"-", 16, fNeg},    {"~", 19, fNot},      {"SINC", 28, fSinc},   {"PWR", 29, fPwr},   {"PWRS", 30, fPwrs},
     {"MAX", 31, fMax},  {"MIN", 32, fMin},    {"ATAN2", 33, fAtan2}, {"STP", 34, fStp},   {"URAMP", 35, fUramp},
+    {"!", 36, fBang},
 };
 
 const FunctionRow* findFunction(const std::string& name)
@@ -353,6 +379,14 @@ bool endsName(char c)
     case '*':
     case '/':
     case ',':
+    case '<':
+    case '>':
+    case '=':
+    case '!':
+    case '&':
+    case '|':
+    case '?':
+    case ':':
     case '\0': return true;
     default: return false;
     }
@@ -371,26 +405,32 @@ char charAt(const std::string& s, std::size_t i)
 Token nextToken(const std::string& text, std::size_t& pos, PreviousToken& previous)
 {
     Token t;
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '='))
+    const bool afterValue = previous.kind == TValue || previous.kind == TRParen;
+    // An "=" before a value is the assignment's; "==" after one compares.
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' ||
+                                 (text[pos] == '=' && !(afterValue && charAt(text, pos + 1) == '='))))
         ++pos;
-    bool afterValue = previous.kind == TValue || previous.kind == TRParen;
     char c = charAt(text, pos);
+    const bool equalsFollows = charAt(text, pos + 1) == '=';
+    const bool doubled = charAt(text, pos + 1) == c;
     int kind = -1;
     switch (c) {
     case '\0': kind = TEnd; break;
     case '%': kind = TPercent; break;
-    case '&': kind = TAnd; break;
+    case '&': kind = doubled ? TBothTrue : TAnd; break;
     case ')': kind = TRParen; break;
     case '*': kind = TTimes; break;
     case '+': kind = TPlus; break;
     case ',': kind = TComma; break;
     case '/': kind = TDivide; break;
     case ':': kind = TColon; break;
-    case '<': kind = TLess; break;
-    case '>': kind = TGreater; break;
+    case '<': kind = equalsFollows ? TLessOrEqual : TLess; break;
+    case '>': kind = equalsFollows ? TGreaterOrEqual : TGreater; break;
+    case '=': kind = TEqual; break; // the second byte of "==" follows
+    case '!': kind = equalsFollows ? TNotEqual : TBang; break;
     case '?': kind = TQuestion; break;
     case '^': kind = TPower; break;
-    case '|': kind = TOr; break;
+    case '|': kind = doubled ? TEitherTrue : TOr; break;
     case '~': kind = TNot; break;
     case '-': kind = afterValue ? TMinus : TUMinus; break;
     case '(': {
@@ -404,6 +444,9 @@ Token nextToken(const std::string& text, std::size_t& pos, PreviousToken& previo
         t.kind = kind;
         if (kind != TEnd)
             ++pos;
+        if (kind == TEqual || kind == TNotEqual || kind == TLessOrEqual || kind == TGreaterOrEqual ||
+            kind == TBothTrue || kind == TEitherTrue)
+            ++pos; // the second byte
     } else if (afterValue) {
         t.kind = TEnd; // not consumed
     } else {
@@ -428,28 +471,40 @@ Token nextToken(const std::string& text, std::size_t& pos, PreviousToken& previo
 
 // ---- parser ------------------------------------------------------------------
 
-// Actions: R reduce, S shift, M match, E error.
-const char* const kActions[19] = {
-    // end + - * / ^ -u ( ) val , > < & | ~ ? : %
-    "ESSSSSSSESESSSSSSSS", // end
-    "RRRSSSSSRSRRRRRSRRS", // +
-    "RRRSSSSSRSRRRRRSRRS", // -
-    "RRRRRSSSRSRRRRRSRRR", // *
-    "RRRRRSSSRSRRRRRSRRR", // /
-    "RRRRRSSSRSRRRRRSRRR", // ^
-    "RRRRRRRSRSRRRRRERRR", // -u
-    "ESSSSSSSMSSSSSSSSSS", // (
-    "RRRRRRRERERRRRRRRRR", // )
-    "RRRRRRRRRERRRRRRRRR", // val
-    "RSSSSSSSRSRRRRRSRRS", // ,
-    "RSSSSSSSRSRRRRRSRRS", // >
-    "RSSSSSSSRSRRRRRSRRS", // <
-    "RSSSSSSSRSRRRRRSRRS", // &
-    "RSSSSSSSRSRRRRRSRRS", // |
-    "RSSSSSSSRSERRRRRRRS", // ~
-    "RSSSSSSSRSSSSSSSSRS", // ?
-    "RSSSSSSSRSSSSSSSSRS", // :
-    "RRRRRSSSRSRRRRRSRRR", // %
+// Actions: R reduce, S shift, M match, E error. The operations bind, from the
+// loosest: ","; the conditional "c ? a : b" (so that "a ? b : c ? d : e"
+// chains in the branch not taken); ||; &&; the comparisons > < == != <= >=
+// with the suite's & and |, of one rank from the left; the suite's prefix ~;
+// + and -; * / and %; ^ from the right; the prefixes - and !. A prefix
+// shifts after any operation ("--2", "~~1" and "-~1" excepted).
+const char* const kActions[26] = {
+    // end + - * / ^ -u ( ) val , > < & | ~ ? : % == != <= >= && || !
+    "ESSSSSSSESESSSSSSSSSSSSSSS", // end
+    "RRRSSSSSRSRRRRRSRRSRRRRRRS", // +
+    "RRRSSSSSRSRRRRRSRRSRRRRRRS", // -
+    "RRRRRSSSRSRRRRRSRRRRRRRRRS", // *
+    "RRRRRSSSRSRRRRRSRRRRRRRRRS", // /
+    "RRRRRSSSRSRRRRRSRRRRRRRRRS", // ^
+    "RRRRRRRSRSRRRRRERRRRRRRRRS", // -u
+    "ESSSSSSSMSSSSSSSSSSSSSSSSS", // (
+    "RRRRRRRERERRRRRRRRRRRRRRRR", // )
+    "RRRRRRRRRERRRRRRRRRRRRRRRR", // val
+    "RSSSSSSSRSRSSSSSSSSSSSSSSS", // ,
+    "RSSSSSSSRSRRRRRSRRSRRRRRRS", // >
+    "RSSSSSSSRSRRRRRSRRSRRRRRRS", // <
+    "RSSSSSSSRSRRRRRSRRSRRRRRRS", // &
+    "RSSSSSSSRSRRRRRSRRSRRRRRRS", // |
+    "RSSSSSSSRSRRRRRRRRSRRRRRRS", // ~
+    "RSSSSSSSRSRSSSSSSSSSSSSSSS", // ?
+    "RSSSSSSSRSRSSSSSSRSSSSSSSS", // :
+    "RRRRRSSSRSRRRRRSRRRRRRRRRS", // %
+    "RSSSSSSSRSRRRRRSRRSRRRRRRS", // ==
+    "RSSSSSSSRSRRRRRSRRSRRRRRRS", // !=
+    "RSSSSSSSRSRRRRRSRRSRRRRRRS", // <=
+    "RSSSSSSSRSRRRRRSRRSRRRRRRS", // >=
+    "RSSSSSSSRSRSSSSSRRSSSSSRRS", // &&
+    "RSSSSSSSRSRSSSSSRRSSSSSSRS", // ||
+    "RRRRRRSSRSRRRRRSRRRRRRRRRS", // !
 };
 
 constexpr std::size_t kStackLimit = 200;
@@ -577,10 +632,13 @@ private:
             }
             return n;
         }
-        if (h.size() == 2 && (h[0].kind == TNot || h[0].kind == TUMinus)) {
+        if (h.size() == 2 && (h[0].kind == TNot || h[0].kind == TUMinus || h[0].kind == TBang)) {
             if (!isTree(h[1]))
                 badToken();
-            return makeCall(*findFunction(h[0].kind == TNot ? "~" : "-"), std::move(h[1].tree));
+            return makeCall(*findFunction(h[0].kind == TNot    ? "~"
+                                          : h[0].kind == TBang ? "!"
+                                                               : "-"),
+                            std::move(h[1].tree));
         }
         if (h.size() == 4 && isTree(h[0]) && h[1].kind == TLParen && h[3].kind == TRParen) {
             if (h[0].tree->type != kNodeName || !isTree(h[2]))
@@ -605,6 +663,7 @@ private:
         if (h.size() == 3 && h[0].kind == TLParen && h[2].kind == TRParen) {
             if (!isTree(h[1]))
                 badToken();
+            h[1].tree->grouped = true;
             return std::move(h[1].tree);
         }
         if (h.size() == 3 && h[1].isTerminal() && h[1].kind != TValue) {
@@ -654,8 +713,8 @@ struct Evaluator {
     ParamChain& chain;
     const ExprEvaluation& evaluation;
     std::string& lastSwept; // the evaluation's last swept name
-    Conditional conditional;
     int depth = 0;
+    bool quiet = false; // while the branch a conditional does not take is checked
 
     int eval(const ExprNode* n, ParamContext* current, const ArgumentList* args, double& out)
     {
@@ -678,7 +737,8 @@ struct Evaluator {
                 std::snprintf(buf, sizeof buf, "Error: %lg out of range for %s\n", a, n.opName.c_str());
             else
                 std::snprintf(buf, sizeof buf, "Error: %lg, %lg out of range for %s\n", a, b, n.opName.c_str());
-            evaluation.Say(buf);
+            if (!quiet)
+                evaluation.Say(buf);
             r = kHuge;
         }
         out = r;
@@ -727,6 +787,8 @@ struct Evaluator {
                 return s;
             return finish(n.routine(a, b), a, b, true, n, out);
         }
+        case TQuestion: return conditional(n, current, args, out);
+        case TColon: return ngspiceReadsItsOwnWay(n, current, args);
         case TPlus:
         case TMinus:
         case TTimes:
@@ -736,25 +798,22 @@ struct Evaluator {
         case TLess:
         case TAnd:
         case TOr:
-        case TQuestion:
-        case TColon: {
+        case TEqual:
+        case TNotEqual:
+        case TLessOrEqual:
+        case TGreaterOrEqual:
+        case TBothTrue:
+        case TEitherTrue: {
             double a = 0.0, b = 0.0;
             int s = eval(n.left.get(), current, args, a);
             if (givenByNgspice(s))
                 return alsoKnown(n.right.get(), current, args);
             if (s != 0)
                 return s;
-            if (n.type == TColon && n.right && n.right->type == TQuestion) {
-                if (conditional.active && conditional.condition) {
-                    out = conditional.saved;
-                    return 0;
-                }
-                conditional = Conditional{};
-            }
             s = eval(n.right.get(), current, args, b);
             if (s != 0)
                 return s;
-            return finish(apply(n, a, b), a, b, false, n, out);
+            return finish(n.routine(a, b), a, b, false, n, out);
         }
         default: {
             char buf[80];
@@ -777,15 +836,53 @@ struct Evaluator {
         return eval(arguments, current, args, unused) == 1 ? 1 : 0;
     }
 
-    // An operator's routine; the conditional's two operators work on this
-    // evaluation's if-then-else state.
-    double apply(const ExprNode& n, double a, double b)
+    // A conditional "c ? a : b" ("?" over ":"): the branch the condition
+    // chooses, any value but zero being true; a name nothing defines in the
+    // other branch is still an error, as it is to ngspice.
+    int conditional(const ExprNode& n, ParamContext* current, const ArgumentList* args, double& out)
     {
-        if (n.type == TQuestion)
-            return conditional.question(a, b);
-        if (n.type == TColon)
-            return conditional.colon(b);
-        return n.routine(a, b);
+        const ExprNode* branches = n.right.get();
+        if (!branches || branches->type != TColon || bareConditional(branches->left.get()))
+            return ngspiceReadsItsOwnWay(n, current, args);
+        double c = 0.0;
+        const int s = eval(n.left.get(), current, args, c);
+        if (givenByNgspice(s))
+            return alsoKnown(branches, current, args);
+        if (s != 0)
+            return s;
+        const ExprNode* taken = c != 0.0 ? branches->left.get() : branches->right.get();
+        const ExprNode* other = c != 0.0 ? branches->right.get() : branches->left.get();
+        double unused = 0.0;
+        const bool wasQuiet = std::exchange(quiet, true);
+        const int otherStatus = eval(other, current, args, unused);
+        quiet = wasQuiet;
+        if (otherStatus == 1)
+            return 1;
+        return eval(taken, current, args, out);
+    }
+
+    // A conditional without parentheses of its own, which ngspice reads its
+    // own way in the branch another conditional takes ("1 ? 0 ? 5 : 6 : 7"
+    // is 5 to ngspice).
+    static bool bareConditional(const ExprNode* n)
+    {
+        return n && !n->grouped && (n->type == TQuestion || n->type == TColon);
+    }
+
+    // A conditional that ngspice reads its own way (one in the branch
+    // another takes, a "?" without its ":" or the reverse): ngspice gives its
+    // value; a name nothing defines in it is still an error.
+    int ngspiceReadsItsOwnWay(const ExprNode& n, ParamContext* current, const ArgumentList* args)
+    {
+        double unused = 0.0;
+        const bool wasQuiet = std::exchange(quiet, true);
+        const bool undefined =
+            eval(n.left.get(), current, args, unused) == 1 || eval(n.right.get(), current, args, unused) == 1;
+        quiet = wasQuiet;
+        if (undefined)
+            return 1;
+        lastSwept.clear();
+        return -1;
     }
 
     int resolve(const std::string& name, ParamContext* current, const ArgumentList* args, double& out)
@@ -1011,7 +1108,7 @@ int ExprEvaluation::Evaluate(ParamChain& chain, ParamContext* current, const Arg
                              const CompiledExpr& expr, double& value)
 {
     lastSweptName_.clear();
-    Evaluator ev{chain, *this, lastSweptName_, {}, 0};
+    Evaluator ev{chain, *this, lastSweptName_};
     double v = 0.0;
     int s = ev.eval(expr.root.get(), current, args, v);
     if (s == 0)

@@ -8,6 +8,15 @@
 // 512 here; a*b/c is a*(b/c) there), LOG is the natural logarithm, and an
 // infinite or undefined step fails where this one clamps (1/0, LOG(0)).
 //
+// Both read ngspice's comparisons (> < == != <= >=, of one rank below + and
+// -), its && over || below them, its prefix ! (over ^) and its conditional
+// "c ? a : b" (below all but ",", chained in the branch not taken) as ngspice
+// does, any value but zero being true; here the suite's own & | (beside the
+// comparisons) and ~ (over them) take values above one half as true. A
+// conditional that ngspice reads its own way (one without parentheses in the
+// branch another takes, a "?" without its ":" or the reverse) has its value
+// from ngspice: Evaluate gives -1 with an empty LastSweptName().
+//
 // The state of a parse (the previous token) and of an evaluation (the
 // if-then-else state, the depth) lives in that call; what a caller keeps
 // between calls (the swept names, the last swept name, where messages go)
@@ -26,7 +35,7 @@ namespace launcher {
 
 // One node of an expression tree.
 struct ExprNode {
-    // 1..5, 10..14, 16, 17: two-operand operator of that token kind;
+    // 1..5, 10..14, 16, 17, 19..24: two-operand operator of that token kind;
     // 6: function call; 7: constant; 8: parameter name; 9: a call of a function
     // only ngspice evaluates (its arguments in `left`, joined by "," nodes).
     int type = 0;
@@ -36,6 +45,7 @@ struct ExprNode {
     std::string name;                // parameter name
     std::string opName;              // operator or function text, for messages
     double (*routine)(double, double) = nullptr;
+    bool grouped = false; // written in parentheses of its own
 };
 
 constexpr int kNodeFunction = 6;

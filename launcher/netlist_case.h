@@ -35,11 +35,14 @@ private:
     bool open_ = false;
 };
 
-// Folds netlist text in place: outside command blocks every byte that is not
-// a line end and not in 32..126 becomes a blank (except bytes above 127
-// inside double quotes: a quoted file name keeps its characters) and letters
-// become upper case. The ".control" and ".endc" lines are folded; the lines
-// between keep their case and bytes.
+// Folds netlist text in place: outside command blocks a micro sign right
+// behind a digit or a decimal point (UTF-8 "\xC2\xB5" or the Windows-1252 byte
+// B5, outside double quotes and outside statements that name a file) becomes
+// "U", the scale factor ngspice reads it as; every other byte that is not a
+// line end and not in 32..126 becomes a blank (except bytes above 127 inside
+// double quotes: a quoted file name keeps its characters) and letters become
+// upper case. The ".control" and ".endc" lines are folded; the lines between
+// keep their case and bytes.
 void FoldNetlistCase(std::string& text);
 
 // The 1-based number of the first line that holds a byte outside ASCII in a
@@ -47,7 +50,8 @@ void FoldNetlistCase(std::string& text);
 // and so split or shift the fields of the statement. Any byte may stand in a
 // comment (the first line when `titleLine`, a line that begins with '*', the
 // rest of a line from ';' or from a '$' after a blank), in double quotes (a
-// file name) and in a .CONTROL block, which folding leaves alone.
+// file name) and in a .CONTROL block, which folding leaves alone; a micro
+// sign may stand as a number's scale factor, which folding makes "U".
 std::size_t FirstNonAsciiStatementLine(std::string_view text, bool titleLine);
 
 // Raises the pass error (PassAbort) with a message that names the file, the

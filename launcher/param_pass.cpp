@@ -3,14 +3,19 @@
 #include "launcher/brace_expr.h"
 #include "launcher/error_file.h"
 #include "launcher/netlist_case.h"
+#include "launcher/param_pass_scopes.h"
 #include "launcher/prep_files.h"
 #include "platform/text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <set>
+#include <unordered_map>
 
 namespace launcher {
 
@@ -18,6 +23,9 @@ namespace {
 
 constexpr std::size_t kLineWidth = 80;
 constexpr std::size_t kBreakColumn = 79;
+// Copies made for calls inside copies deeper than this come from a
+// subcircuit that calls itself, which ngspice refuses too.
+constexpr std::size_t kMaxCopyDepth = 100;
 
 struct ParamStop {};
 
@@ -69,30 +77,36 @@ bool lineBeginsWith(const std::string& t, std::size_t ls, std::string_view kw)
     return true;
 }
 
-// The last word of a statement: the subcircuit that a call without a
-// parameter list calls.
-std::string lastWord(const std::string& statement)
+// What the command blocks change while the simulator runs with alterparam,
+// in upper case: parameters of the netlist ("alterparam rl = 3k") and
+// subcircuits whose parameters they change ("alterparam sub rl = 3k").
+struct AlteredByCommands {
+    std::set<std::string> parameters;
+    std::set<std::string> subcircuits;
+};
+
+// The blank-separated words between "alterparam" and the "=" of a command
+// line; empty for a line without "=".
+std::vector<std::string> alterparamTargets(const std::string& line)
 {
-    std::size_t end = statement.find_last_not_of(" \t");
-    if (end == std::string::npos)
-        return {};
-    std::size_t start = statement.find_last_of(" \t\n+", end);
-    start = start == std::string::npos ? 0 : start + 1;
-    return statement.substr(start, end + 1 - start);
+    std::vector<std::string> words;
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos)
+        return words;
+    for (std::size_t p = line.find_first_not_of(" \t", 10); p < eq;) {
+        const std::size_t end = std::min(line.find_first_of(" \t", p), eq);
+        words.push_back(platform::asciiUpper(line.substr(p, end - p)));
+        p = line.find_first_not_of(" \t", end);
+    }
+    return words;
 }
 
-bool isEndLine(const std::string& t, std::size_t ls)
+// An expression that names an altered parameter stays for ngspice to
+// evaluate, so that each analysis sees the value of its time; a subcircuit
+// whose parameters are altered goes to ngspice as written.
+AlteredByCommands alteredByCommands(const std::string& t)
 {
-    return lineBeginsWith(t, ls, ".END") && !lineBeginsWith(t, ls, ".ENDS") && !lineBeginsWith(t, ls, ".ENDC");
-}
-
-// The parameters that the command blocks change while the simulator runs
-// ("alterparam rl=3k", "alterparam sub rl = 3k"), in upper case: an
-// expression that names one stays for ngspice to evaluate, so that each
-// analysis sees the value of its time.
-std::set<std::string> parametersAlteredByCommands(const std::string& t)
-{
-    std::set<std::string> names;
+    AlteredByCommands altered;
     CommandBlocks blocks;
     for (std::size_t p = 0; p < t.size();) {
         std::size_t end = t.find('\n', p);
@@ -100,19 +114,36 @@ std::set<std::string> parametersAlteredByCommands(const std::string& t)
             end = t.size();
         const std::size_t first = std::min(t.find_first_not_of(" \t", p), end);
         if (blocks.Next(std::string_view(t).substr(p, end - p)) == BlockLine::Command &&
-            lineBeginsWith(t, first, "ALTERPARAM")) {
-            const std::string line = t.substr(first, end - first);
-            const std::size_t eq = line.find('=');
-            if (eq != std::string::npos) {
-                const std::size_t nameEnd = line.find_last_not_of(" \t", eq - 1);
-                const std::size_t nameStart = nameEnd == std::string::npos ? 0 : line.find_last_of(" \t", nameEnd);
-                if (nameEnd != std::string::npos && nameStart != std::string::npos && nameStart >= 10)
-                    names.insert(platform::asciiUpper(line.substr(nameStart + 1, nameEnd - nameStart)));
-            }
+            lineBeginsWith(t, first, "ALTERPARAM") && (first + 10 >= end || isBlank(t[first + 10]))) {
+            const std::vector<std::string> words = alterparamTargets(t.substr(first, end - first));
+            if (words.size() == 1)
+                altered.parameters.insert(words[0]);
+            else if (words.size() == 2)
+                altered.subcircuits.insert(words[0]);
         }
         p = end + 1;
     }
-    return names;
+    return altered;
+}
+
+// The number of "name=value" assignments in a parameter list: its "=" signs
+// but those of the comparisons.
+std::size_t assignmentsIn(const std::string& list)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        count += AssignsAt(list, i) ? 1 : 0;
+    return count;
+}
+
+// Whether an expression names one of `names` (upper case) in any case.
+bool mentionsAnyOf(const ExprNode* tree, const std::set<std::string>& names)
+{
+    if (!tree || names.empty())
+        return false;
+    if (tree->type == kNodeName && names.count(platform::asciiUpper(tree->name)) != 0)
+        return true;
+    return mentionsAnyOf(tree->left.get(), names) || mentionsAnyOf(tree->right.get(), names);
 }
 
 // Adds to `altered` the parameters of `circuit` whose expressions use one of
@@ -122,15 +153,11 @@ void addParametersThatFollow(std::set<std::string>& altered, const ParamContext*
 {
     if (!circuit || altered.empty())
         return;
-    auto followsAltered = [&](const ParamEntry& e) {
-        return e.expression && std::any_of(altered.begin(), altered.end(), [&](const std::string& name) {
-                   return ExprMentionsName(e.expression->root.get(), name);
-               });
-    };
     for (bool grew = true; grew;) {
         grew = false;
         for (const ParamEntry& e : circuit->entries)
-            if (altered.count(platform::asciiUpper(e.name)) == 0 && followsAltered(e))
+            if (altered.count(platform::asciiUpper(e.name)) == 0 && e.expression &&
+                mentionsAnyOf(e.expression->root.get(), altered))
                 grew = altered.insert(platform::asciiUpper(e.name)).second || grew;
     }
 }
@@ -171,7 +198,6 @@ private:
         return ls;
     }
     std::string_view lineAt(std::size_t p) const { return std::string_view(text_).substr(p, lineEnd(p) - p); }
-    bool inCommandBlock(std::size_t place) const;
     // The line end that ends the statement holding `p`.
     std::size_t statementEnd(std::size_t p) const
     {
@@ -181,35 +207,77 @@ private:
         return e;
     }
 
-    std::string enclosingCircuitOf(std::size_t place) const;
-    bool definesSubcircuit(const std::string& name) const;
+    std::size_t copyStart(const std::string& copy) const;
     std::string copyNameFor(const std::string& subckt, int number) const;
-    bool isCopy(const std::string& circuit) const
-    {
-        return std::find(generated_.begin(), generated_.end(), circuit) != generated_.end();
-    }
+    bool isCopy(const std::string& circuit) const { return copies_.count(circuit) != 0; }
     std::string ownerOf(const std::string& circuit) const;
+    // The definitions and statements of the text as it stands.
+    NetlistScopes scopes(ScopeDetail detail = ScopeDetail::Statements) const;
+    // The parameter context of a copy, by its name (see CopyContext).
+    CopyContext copyContext() const;
+    std::string statementText(const PlacedStatement& s) const { return text_.substr(s.start, s.end - s.start); }
+    bool isCall(const PlacedStatement& s) const { return platform::asciiUpper(text_[s.start]) == 'X'; }
+    // Whether ngspice gets `scope` as written (see findLeftToNgspice); the
+    // main circuit is never left.
+    bool leftToNgspice(const NetlistScopes& scopes, std::size_t scope) const
+    {
+        return scope != kTopLevel && leftToNgspice_.count(scopes.definitions[scope].context) != 0;
+    }
+    bool callLeftToNgspice(NetlistScopes& scopes, const PlacedStatement& call) const;
+    void findLeftToNgspice();
     void braceParameterLists();
-    bool hasDefaults(const std::string& subckt) const;
+    void giveCallsTheirCopies();
+    std::vector<bool> definitionsNeedingCopies(const NetlistScopes& scopes);
+    bool hasParameters(const std::string& context) const;
+    void collectNamesCallersGive();
+    const std::set<std::string>& inheritedNames(const NetlistScopes& scopes, std::size_t definition);
     void instantiateAll();
     void instantiateInCircuit(const std::string& circuit);
-    void instantiateInstance(std::size_t brace, std::size_t stmt, const std::string& circuit);
+    // Where text was put in, and how much: a copy beside its definition.
+    struct Inserted {
+        std::size_t at = std::string::npos;
+        std::size_t size = 0;
+    };
+    Inserted instantiateInstance(std::size_t brace, std::size_t stmt, const std::string& circuit);
+    void commentOutList(std::size_t brace);
+    InstanceRecord passedValues(std::string list, const std::string& subckt, const std::string& instance,
+                                const std::string& circuit);
+    Inserted copyForCall(InstanceRecord record, std::size_t stmt, std::size_t nameStart, std::size_t nameEnd);
     PassedParam evaluatePassed(const std::string& list, std::size_t& pos, const std::string& subckt,
                                const std::string& instance, const std::string& circuit);
-    void createCopy(InstanceGroup& group, InstanceRecord record, std::size_t nameStart, std::size_t nameEnd,
-                    std::size_t place);
+    bool mayShare(const InstanceRecord& earlier, const InstanceRecord& call, bool inherits) const;
+    void nameTheCopy(std::size_t nameStart, std::size_t nameEnd, const std::string& copyName);
+    // The definitions' places while the copies are made (see places_).
+    void movePlaces(std::size_t from, std::ptrdiff_t delta)
+    {
+        if (places_)
+            MovePlaces(*places_, from, delta);
+    }
+    Inserted createCopy(InstanceGroup& group, InstanceRecord record, std::size_t nameStart, std::size_t nameEnd,
+                        const NetlistScopes& found, std::size_t definition, int number);
+    std::size_t definitionEnd(std::size_t start) const;
+    std::size_t nextOwnLine(std::size_t p, std::size_t start, std::size_t end) const;
     std::size_t expandCurly(std::size_t start, std::size_t end, InstanceRecord* record, const std::string& subckt);
     std::size_t writeQuotedWithValues(std::size_t line, std::size_t end, InstanceRecord& record,
                                       const std::string& subckt);
     void expandMainCircuit();
     std::size_t applyDefaults(std::size_t start, std::size_t end, InstanceRecord& record, const std::string& subckt);
-    std::size_t declareParameters(std::size_t start, std::size_t end, const InstanceRecord& record);
+    std::size_t declareParameters(std::size_t start, std::size_t end, InstanceRecord& record,
+                                  const std::string& subckt);
+    std::string inheritedDeclarations(InstanceRecord& record, const std::string& subckt);
+    bool holdsWhatNgspiceGetsAsWritten(std::size_t start) const;
+    InstanceRecord* callerOf(const InstanceRecord& record) { return recordFor(record.parent); }
+    ArgumentList environment(InstanceRecord* record);
+    bool followsAlteration(const CompiledExpr& expr) const
+    {
+        return mentionsAnyOf(expr.root.get(), alteredByCommands_);
+    }
+    bool resolveInCopy(const std::string& name, InstanceRecord& record, const std::string& owner, BraceName& result);
     BraceName resolve(const std::string& name, InstanceRecord* record, const std::string& subckt);
     BraceResult evaluateBraces(const std::string& expr, InstanceRecord* record, const std::string& subckt);
     std::string forNgspice(const std::string& expr, const std::string& circuit);
     bool removeUnused();
     void wrapLines();
-    void unnest(const std::string& prm);
     void writeParFile(bool header);
 
     [[noreturn]] void report(std::size_t place, const std::string& message);
@@ -244,21 +312,20 @@ private:
         return std::fflush(out_.get()) == 0;
     }
 
-    InstanceGroup& groupFor(const std::string& subckt)
+    // The group of the copies of a definition: one group per definition, so
+    // that the namesakes in different subcircuits keep theirs apart.
+    InstanceGroup& groupFor(const Definition& definition)
     {
         for (auto& g : groups_)
-            if (g.subckt == subckt)
+            if (g.definition == definition.path)
                 return g;
-        groups_.push_back(InstanceGroup{subckt, {}, 0});
+        groups_.push_back(InstanceGroup{definition.name, definition.path, definition.context, {}});
         return groups_.back();
     }
     InstanceRecord* recordFor(const std::string& copyName)
     {
-        for (auto& g : groups_)
-            for (auto& r : g.records)
-                if (r.copyName == copyName)
-                    return &r;
-        return nullptr;
+        const auto found = copies_.find(copyName);
+        return found == copies_.end() ? nullptr : &groups_[found->second.group].records[found->second.record];
     }
     ParamContext* context(const std::string& name)
     {
@@ -275,47 +342,56 @@ private:
     const std::string& output_;
     ParamReadResult& params_;
     std::string text_;
-    std::set<std::string> alteredByCommands_; // see parametersAlteredByCommands
+    std::set<std::string> alteredByCommands_;  // parameters, see alteredByCommands
+    std::set<std::string> alteredSubcircuits_; // the same for subcircuits
+    std::set<std::string> leftToNgspice_;      // contexts of the definitions ngspice gets as written
+    std::map<std::string, int> callsByName_;   // parameterized calls so far, by subcircuit name in upper case
+    std::set<std::string> namesCallersGive_;   // see collectNamesCallersGive
+    std::map<std::string, std::set<std::string>> inherited_; // see inheritedNames, by context
     PrepFile out_;
     PrepFile par_;
     std::vector<InstanceGroup> groups_;
-    std::vector<std::string> generated_;
+    std::vector<std::string> generated_; // the copies' names, in the order they were made
+    struct CopyPlace {
+        std::size_t group;
+        std::size_t record;
+    };
+    std::unordered_map<std::string, CopyPlace> copies_; // where each copy's record is, by its name
     bool expandedAny_ = false;
+    // While the copies are made, the definitions of the text (without their
+    // statements), kept in step with the text as each call and copy changes
+    // it, so that a call's definition is found without reading the text anew.
+    std::optional<NetlistScopes> places_;
+    std::set<std::string> definedNames_; // the names of the definitions and copies, in upper case
 };
 
-std::string ParamPass::enclosingCircuitOf(std::size_t place) const
+// The .SUBCKT line of a copy the pass made; npos when the text has none.
+// The copy's name is its own, so only the places that name it are looked at
+// (its calls and its .SUBCKT line), not every line of the text.
+std::size_t ParamPass::copyStart(const std::string& copy) const
 {
-    std::vector<std::string> stack;
-    std::size_t p = 0;
-    while (p < place && p < text_.size()) {
-        if (lineBeginsWith(text_, p, ".SUBCKT"))
-            stack.push_back(firstWord(text_, p + 7));
-        else if (lineBeginsWith(text_, p, ".ENDS") && !stack.empty())
-            stack.pop_back();
-        p = nextLine(p);
+    for (std::size_t at = text_.find(copy); at != std::string::npos; at = text_.find(copy, at + 1)) {
+        const std::size_t p = lineStart(at);
+        if (lineBeginsWith(text_, p, ".SUBCKT") && firstWord(text_, p + 7) == copy)
+            return p;
     }
-    return stack.empty() ? "mainckt" : stack.back();
-}
-
-// Whether a .SUBCKT line of the text defines `name` (any case).
-bool ParamPass::definesSubcircuit(const std::string& name) const
-{
-    for (std::size_t p = 0; p < text_.size(); p = nextLine(p))
-        if (lineBeginsWith(text_, p, ".SUBCKT") && platform::equalsNoCase(firstWord(text_, p + 7), name))
-            return true;
-    return false;
+    return std::string::npos;
 }
 
 // The name of a subcircuit's copy: the subcircuit's name, "__" and the
 // copy's number. ngspice takes only letters, digits and "_" in the name of a
-// subcircuit that holds parameters; while a definition of the netlist has
-// the name already, the separator grows by one "_".
+// subcircuit that holds parameters, so any other character of the name
+// (KV-S14K275) becomes "_"; while a definition of the netlist or an earlier
+// copy has the name already, the separator grows by one "_".
 std::string ParamPass::copyNameFor(const std::string& subckt, int number) const
 {
+    const auto foreign = [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '_'; };
+    std::string base = subckt;
+    std::replace_if(base.begin(), base.end(), foreign, '_');
     std::string separator = "__";
     for (;;) {
-        std::string name = subckt + separator + std::to_string(number);
-        if (!definesSubcircuit(name))
+        std::string name = base + separator + std::to_string(number);
+        if (definedNames_.count(platform::asciiUpper(name)) == 0)
             return name;
         separator += '_';
     }
@@ -325,47 +401,68 @@ std::string ParamPass::copyNameFor(const std::string& subckt, int number) const
 // copy was made of, or the circuit itself.
 std::string ParamPass::ownerOf(const std::string& circuit) const
 {
-    for (const auto& g : groups_)
-        for (const auto& r : g.records)
-            if (r.copyName == circuit)
-                return g.subckt;
-    return circuit;
+    const auto found = copies_.find(circuit);
+    return found == copies_.end() ? circuit : groups_[found->second.group].context;
 }
 
-// Whether `place` lies in a command block, its .control and .endc lines
-// included.
-bool ParamPass::inCommandBlock(std::size_t place) const
+CopyContext ParamPass::copyContext() const
 {
-    CommandBlocks blocks;
-    for (std::size_t p = 0; p < text_.size(); p = nextLine(p)) {
-        const BlockLine kind = blocks.Next(lineAt(p));
-        if (lineEnd(p) >= place)
-            return kind != BlockLine::Statement;
-    }
-    return false;
+    return [this](const std::string& name) -> std::optional<std::string> {
+        if (!isCopy(name))
+            return std::nullopt;
+        return ownerOf(name);
+    };
+}
+
+NetlistScopes ParamPass::scopes(ScopeDetail detail) const
+{
+    return ReadScopes(text_, copyContext(), detail);
 }
 
 void ParamPass::instantiateAll()
 {
+    places_ = scopes(ScopeDetail::Definitions);
+    for (const Definition& d : places_->definitions)
+        definedNames_.insert(platform::asciiUpper(d.name));
     instantiateInCircuit("mainckt");
+    // By value: the copies made in a circuit grow the list.
     for (std::size_t i = 0; i < generated_.size(); ++i)
-        instantiateInCircuit(generated_[i]);
+        instantiateInCircuit(std::string(generated_[i]));
+    places_.reset();
 }
 
+// The calls with parameter lists that a circuit (the main circuit or a copy)
+// holds itself, in order: each gets a copy, or shares an earlier one.
 void ParamPass::instantiateInCircuit(const std::string& circuit)
 {
-    std::size_t p = 0;
-    for (;;) {
-        std::size_t b = text_.find('{', p);
-        if (b == std::string::npos)
-            return;
-        std::size_t stmt = statementStart(b);
-        if (text_[stmt] != 'X' || enclosingCircuitOf(b) != circuit || inCommandBlock(b)) {
-            p = b + 1;
+    const bool main = circuit == "mainckt";
+    const std::size_t start = main ? 0 : copyStart(circuit);
+    if (start == std::string::npos)
+        return;
+    CommandBlocks blocks; // only the main circuit holds command blocks
+    // A copy's statements end at its own .ENDS line (it has one: it is made
+    // only of a definition that ends).
+    for (std::size_t p = nextLine(start); p < text_.size();) {
+        const std::string_view line = lineAt(p);
+        if (main && (blocks.Next(line) != BlockLine::Statement || line.empty() || line[0] == '*')) {
+            p = nextLine(p);
             continue;
         }
-        instantiateInstance(b, stmt, circuit);
-        p = stmt;
+        if ((main && IsEndStatement(line)) || (!main && lineBeginsWith(text_, p, ".ENDS")))
+            return;
+        if (lineBeginsWith(text_, p, ".SUBCKT")) {
+            p = definitionEnd(p); // it holds its own calls
+            continue;
+        }
+        const std::size_t end = statementEnd(p);
+        const std::size_t brace = std::string_view(text_).substr(0, end).find('{', p);
+        if (platform::asciiUpper(text_[p]) != 'X' || brace == std::string_view::npos ||
+            (!leftToNgspice_.empty() && callLeftToNgspice(*places_, {p, end, kTopLevel}))) {
+            p = nextLine(end);
+            continue;
+        }
+        const Inserted copy = instantiateInstance(brace, p, circuit);
+        p += copy.at <= p ? copy.size : 0; // the call, which passes no list now
     }
 }
 
@@ -392,16 +489,19 @@ PassedParam ParamPass::evaluatePassed(const std::string& list, std::size_t& pos,
     ParamContext* current = context(ownerOf(circuit));
     if (!current && !params_.chain.empty())
         current = &params_.chain.front();
-    InstanceRecord* parent = circuit == "mainckt" ? nullptr : recordFor(circuit);
+    // The caller's values, and those of the circuits that call it.
+    const ArgumentList callers = environment(recordFor(circuit));
+    // A value that follows a parameter the commands alter is ngspice's.
+    const bool altered = followsAlteration(*expr);
     double v = 0.0;
-    int status = params_.expressions.Evaluate(params_.chain, current, parent ? &parent->passed : nullptr, *expr, v);
+    int status = altered ? -1 : params_.expressions.Evaluate(params_.chain, current, &callers, *expr, v);
     if (status == 0) {
         param.value = v;
     } else if (status == -1) {
         // The value follows a swept parameter: it keeps that parameter's
         // name. A value that only ngspice gives keeps its expression.
         param.swept = true;
-        param.text = params_.expressions.LastSweptName();
+        param.text = altered ? std::string() : params_.expressions.LastSweptName();
         if (param.text->empty())
             param.ngspiceExpression = forNgspice(written, circuit);
     } else if (platform::asciiUpper(param.name) == "TOL" || platform::asciiUpper(param.name) == "TOLP") {
@@ -414,14 +514,13 @@ PassedParam ParamPass::evaluatePassed(const std::string& list, std::size_t& pos,
     return param;
 }
 
-void ParamPass::instantiateInstance(std::size_t brace, std::size_t stmt, const std::string& circuit)
+ParamPass::Inserted ParamPass::instantiateInstance(std::size_t brace, std::size_t stmt, const std::string& circuit)
 {
     std::size_t close = text_.find('}', brace);
     if (close == std::string::npos)
         report(brace, "Parameter list too long or unterminated\r");
-    std::string list = text_.substr(brace, close - brace + 1);
-    std::size_t count = static_cast<std::size_t>(std::count(list.begin(), list.end(), '='));
-    std::string instance = firstWord(text_, stmt);
+    const std::string list = text_.substr(brace, close - brace + 1);
+    const std::string instance = firstWord(text_, stmt);
 
     // The subcircuit name: the word before the list.
     std::size_t nameEnd = brace;
@@ -430,9 +529,19 @@ void ParamPass::instantiateInstance(std::size_t brace, std::size_t stmt, const s
     std::size_t nameStart = nameEnd;
     while (nameStart > stmt && !isParamSeparator(text_[nameStart - 1]) && text_[nameStart - 1] != '\t')
         --nameStart;
-    std::string subckt = text_.substr(nameStart, nameEnd - nameStart);
+    const std::string subckt = text_.substr(nameStart, nameEnd - nameStart);
 
-    // Turn the list into comment lines.
+    const std::size_t before = text_.size();
+    commentOutList(brace);
+    movePlaces(stmt + 1, static_cast<std::ptrdiff_t>(text_.size() - before));
+    InstanceRecord record = passedValues(list, subckt, instance, circuit);
+    record.callers.push_back(instance);
+    return copyForCall(std::move(record), stmt, nameStart, nameEnd);
+}
+
+// Turns the parameter list of a call, from its brace on, into comment lines.
+void ParamPass::commentOutList(std::size_t brace)
+{
     std::size_t ls = lineStart(brace);
     bool onContinuation = text_[ls] == '+' && std::all_of(text_.begin() + static_cast<std::ptrdiff_t>(ls + 1),
                                                           text_.begin() + static_cast<std::ptrdiff_t>(brace),
@@ -448,105 +557,141 @@ void ParamPass::instantiateInstance(std::size_t brace, std::size_t stmt, const s
     }
     for (std::size_t p = nextLine(commentLine); p < text_.size() && text_[p] == '+'; p = nextLine(p))
         text_.insert(p, "*");
+}
 
-    std::string list2 = list;
-    for (std::size_t p = list2.find("\n+"); p != std::string::npos; p = list2.find("\n+", p))
-        list2.replace(p, 2, "  ");
-    ParenthesizeQuotes(list2);
-    BlankBracesAndCommas(list2);
+// The values a call in `circuit` passes with its list (braces included).
+InstanceRecord ParamPass::passedValues(std::string list, const std::string& subckt, const std::string& instance,
+                                       const std::string& circuit)
+{
+    const std::size_t count = assignmentsIn(list);
+    for (std::size_t p = list.find("\n+"); p != std::string::npos; p = list.find("\n+", p))
+        list.replace(p, 2, "  ");
+    ParenthesizeQuotes(list);
+    BlankBracesAndCommas(list);
     InstanceRecord record;
     record.parent = circuit;
     std::size_t pos = 0;
     for (std::size_t i = 0; i < count; ++i)
-        record.passed.push_back(evaluatePassed(list2, pos, subckt, instance, circuit));
+        record.passed.push_back(evaluatePassed(list, pos, subckt, instance, circuit));
     record.written = record.passed.size();
-
-    InstanceGroup& group = groupFor(subckt);
-    ++group.calls;
-    expandedAny_ = true;
-    for (auto& earlier : group.records) {
-        // Compared are the parameters the calls wrote: the defaults that a
-        // copy added to its own list do not count.
-        if (earlier.written != record.written)
-            continue;
-        bool equal = true;
-        for (const auto& p : record.passed) {
-            auto it = std::find_if(earlier.passed.begin(), earlier.passed.end(),
-                                   [&](const PassedParam& q) { return q.name == p.name; });
-            // A value that follows a swept parameter equals only one that
-            // follows the same swept parameter.
-            // A value that only ngspice gives equals none: each call draws
-            // its own.
-            if (it == earlier.passed.end() || !p.ngspiceExpression.empty() || it->swept != p.swept ||
-                (p.swept && it->text != p.text) || std::fabs(it->value - p.value) >= 1e-20) {
-                equal = false;
-                break;
-            }
-        }
-        if (equal) {
-            text_.replace(nameStart, nameEnd - nameStart, earlier.copyName);
-            earlier.callers.push_back(instance);
-            return;
-        }
-    }
-    record.callers.push_back(instance);
-    createCopy(group, std::move(record), nameStart, nameEnd, brace);
+    return record;
 }
 
-void ParamPass::createCopy(InstanceGroup& group, InstanceRecord record, std::size_t nameStart, std::size_t nameEnd,
-                           std::size_t place)
+// The call at `stmt`, of the subcircuit named at nameStart..nameEnd, gets
+// the copy of its definition (found where ngspice looks for it) that its
+// values call for: an earlier one it may share, or a new one.
+ParamPass::Inserted ParamPass::copyForCall(InstanceRecord record, std::size_t stmt, std::size_t nameStart,
+                                           std::size_t nameEnd)
 {
-    std::string subckt = group.subckt;
-    record.copyName = copyNameFor(subckt, group.calls - 1);
-    generated_.push_back(record.copyName);
-    text_.replace(nameStart, nameEnd - nameStart, record.copyName);
-    (void)place;
-
-    // The definition: the first .SUBCKT line that names it, to its .ENDS.
-    std::size_t ds = std::string::npos;
-    for (std::size_t p = 0; p < text_.size(); p = nextLine(p)) {
-        if (lineBeginsWith(text_, p, ".SUBCKT") && firstWord(text_, p + 7) == subckt) {
-            ds = p;
-            break;
-        }
-    }
-    if (ds == std::string::npos)
+    NetlistScopes& found = *places_;
+    const std::optional<std::size_t> definition =
+        FindDefinition(found, text_.substr(nameStart, nameEnd - nameStart), ScopeAt(found, stmt));
+    if (!definition)
         fail("Can't find the subckt\r");
-    std::size_t de = std::string::npos;
-    int depth = 0;
-    for (std::size_t p = ds; p < text_.size(); p = nextLine(p)) {
-        if (lineBeginsWith(text_, p, ".SUBCKT"))
-            ++depth;
-        else if (lineBeginsWith(text_, p, ".ENDS") && --depth == 0) {
-            de = nextLine(p);
-            break;
+    IdentifyDefinition(found, *definition, copyContext());
+    InstanceGroup& group = groupFor(found.definitions[*definition]);
+    const int number = callsByName_[platform::asciiUpper(group.subckt)]++;
+    const auto known = inherited_.find(group.context);
+    const bool inherits = !(known != inherited_.end() ? known->second : inheritedNames(scopes(), *definition)).empty();
+    expandedAny_ = true;
+    for (auto& earlier : group.records) {
+        if (mayShare(earlier, record, inherits)) {
+            nameTheCopy(nameStart, nameEnd, earlier.copyName);
+            earlier.callers.push_back(record.callers.front());
+            return {};
         }
     }
+    return createCopy(group, std::move(record), nameStart, nameEnd, found, *definition, number);
+}
+
+// Whether a call may use an earlier copy: the parameters the calls wrote are
+// the same (the defaults that a copy added to its own list do not count),
+// and so are the names the definition takes from its caller, when it takes
+// any: the calls then lie in one circuit.
+bool ParamPass::mayShare(const InstanceRecord& earlier, const InstanceRecord& call, bool inherits) const
+{
+    if (earlier.written != call.written || (inherits && earlier.parent != call.parent))
+        return false;
+    for (const auto& p : call.passed) {
+        auto it = std::find_if(earlier.passed.begin(), earlier.passed.end(),
+                               [&](const PassedParam& q) { return q.name == p.name; });
+        // A value that follows a swept parameter equals only one that
+        // follows the same swept parameter. A value that only ngspice gives
+        // equals none: each call draws its own.
+        if (it == earlier.passed.end() || !p.ngspiceExpression.empty() || it->swept != p.swept ||
+            (p.swept && it->text != p.text) || std::fabs(it->value - p.value) >= 1e-20)
+            return false;
+    }
+    return true;
+}
+
+// A copy of the definition for the call at nameStart..nameEnd: it lies right
+// behind the definition, in the same subcircuit, so that the call finds it
+// where ngspice looks (and a definition inside the subcircuit, the copy's
+// neighbours, is found from the copy too).
+ParamPass::Inserted ParamPass::createCopy(InstanceGroup& group, InstanceRecord record, std::size_t nameStart,
+                                          std::size_t nameEnd, const NetlistScopes& found, std::size_t index,
+                                          int number)
+{
+    std::size_t depth = 0;
+    for (const InstanceRecord* caller = recordFor(record.parent); caller; caller = recordFor(caller->parent))
+        if (++depth > kMaxCopyDepth)
+            failBox("\r*** ERROR *** Subckt  " + group.subckt + "  calls itself");
+    record.copyName = copyNameFor(group.subckt, number);
+    generated_.push_back(record.copyName);
+    definedNames_.insert(platform::asciiUpper(record.copyName));
+    nameTheCopy(nameStart, nameEnd, record.copyName); // moves the definition's places
+    const Definition& definition = found.definitions[index];
+    const std::size_t ds = definition.start;
+    const std::size_t de = definition.end;
+    const std::size_t parent = definition.parent;
     if (de == std::string::npos)
         fail("Can't find the subckt\r");
     std::string copy = text_.substr(ds, de - ds);
     if (copy.empty() || copy.back() != '\n')
         copy += '\n';
-    std::size_t n = copy.find(subckt, 7);
-    copy.replace(n, subckt.size(), record.copyName);
+    const std::size_t n = copy.find(definition.name, 7);
+    copy.replace(n, definition.name.size(), record.copyName);
     std::size_t at = de;
     if (at == text_.size() && !text_.empty() && text_.back() != '\n') {
         text_ += '\n';
         at = text_.size();
     }
+    const std::size_t before = text_.size();
     text_.insert(at, copy);
+    copies_[record.copyName] = {static_cast<std::size_t>(&group - groups_.data()), group.records.size()};
     group.records.push_back(std::move(record));
     InstanceRecord& stored = group.records.back();
-    expandCurly(at, at + copy.size(), &stored, subckt);
+    expandCurly(at, at + copy.size(), &stored, group.context);
+    AddDefinitions(*places_, text_, at, text_.size() - before, parent);
+    return {at, text_.size() - before};
 }
 
-BraceName ParamPass::resolve(const std::string& name, InstanceRecord* record, const std::string& subckt)
+// Writes the name of the copy a call takes in place of the name it calls.
+void ParamPass::nameTheCopy(std::size_t nameStart, std::size_t nameEnd, const std::string& copyName)
 {
-    BraceName result;
-    if (alteredByCommands_.count(platform::asciiUpper(name)) != 0) {
-        result.status = -1; // ngspice gives its value as the commands change it
-        return result;
-    }
+    text_.replace(nameStart, nameEnd - nameStart, copyName);
+    movePlaces(nameStart + 1,
+               static_cast<std::ptrdiff_t>(copyName.size()) - static_cast<std::ptrdiff_t>(nameEnd - nameStart));
+}
+
+// The values of the circuits from `record` up the chain of its callers, the
+// nearest first: where ngspice looks for a name that a subcircuit does not
+// define.
+ArgumentList ParamPass::environment(InstanceRecord* record)
+{
+    ArgumentList values;
+    for (InstanceRecord* r = record; r; r = callerOf(*r))
+        values.insert(values.end(), r->passed.begin(), r->passed.end());
+    return values;
+}
+
+// A name that a copy defines: a value passed to it (defaults included) or a
+// .PARAM of its definition (`context`), computed with its values and its
+// callers'. False when the copy does not define it.
+bool ParamPass::resolveInCopy(const std::string& name, InstanceRecord& record, const std::string& owner,
+                              BraceName& result)
+{
     auto tolerance = [&](const ArgumentList& list, std::size_t i) {
         if (i + 1 >= list.size())
             return std::string();
@@ -564,43 +709,61 @@ BraceName ParamPass::resolve(const std::string& name, InstanceRecord* record, co
         }
         return "TOL=" + value + (percent ? "%" : "");
     };
-    if (record) {
-        for (std::size_t i = 0; i < record->passed.size(); ++i) {
-            const PassedParam& p = record->passed[i];
-            if (p.name != name)
-                continue;
-            if (!p.swept && !params_.expressions.IsSweepName(name)) {
-                result.status = 0;
-                result.value = p.value;
-                result.tolerance = tolerance(record->passed, i);
-            } else {
-                result.status = -1;
-                result.sweptName = p.text ? *p.text : name;
-            }
-            return result;
+    for (std::size_t i = 0; i < record.passed.size(); ++i) {
+        const PassedParam& p = record.passed[i];
+        if (p.name != name)
+            continue;
+        if (!p.swept && !params_.expressions.IsSweepName(name)) {
+            result.status = 0;
+            result.value = p.value;
+            result.tolerance = tolerance(record.passed, i);
+        } else {
+            result.status = -1;
+            result.sweptName = p.text ? *p.text : name;
         }
-        if (ParamContext* ctx = context(subckt)) {
-            for (auto& e : ctx->entries) {
-                if (e.name != name || !e.expression)
-                    continue;
-                double v = 0.0;
-                int status = params_.expressions.Evaluate(params_.chain, ctx, &record->passed, *e.expression, v);
-                if (status == -1) {
-                    // The .PARAM follows a swept parameter through a passed value.
-                    result.status = -1;
-                    result.sweptName = params_.expressions.LastSweptName();
-                    return result;
-                }
-                if (status != 0)
-                    failBox("\r*** ERROR *** Can not evaluate .PARAM for  \r " + name);
-                e.value = v;
-                record->passed.insert(record->passed.begin(), PassedParam{name, v, std::nullopt, false, {}});
-                result.status = 0;
-                result.value = v;
-                return result;
-            }
-        }
+        return true;
     }
+    ParamContext* ctx = context(owner);
+    if (!ctx)
+        return false;
+    for (auto& e : ctx->entries) {
+        if (e.name != name || !e.expression)
+            continue;
+        if (followsAlteration(*e.expression)) {
+            result.status = -1; // the .PARAM stays for ngspice, which follows the alteration
+            return true;
+        }
+        const ArgumentList values = environment(&record);
+        double v = 0.0;
+        int status = params_.expressions.Evaluate(params_.chain, ctx, &values, *e.expression, v);
+        if (status == -1) {
+            // The .PARAM follows a swept parameter through a passed value.
+            result.status = -1;
+            result.sweptName = params_.expressions.LastSweptName();
+            return true;
+        }
+        if (status != 0)
+            failBox("\r*** ERROR *** Can not evaluate .PARAM for  \r " + name);
+        e.value = v;
+        record.passed.insert(record.passed.begin(), PassedParam{name, v, std::nullopt, false, {}});
+        result.status = 0;
+        result.value = v;
+        return true;
+    }
+    return false;
+}
+
+BraceName ParamPass::resolve(const std::string& name, InstanceRecord* record, const std::string& subckt)
+{
+    BraceName result;
+    if (alteredByCommands_.count(platform::asciiUpper(name)) != 0) {
+        result.status = -1; // ngspice gives its value as the commands change it
+        return result;
+    }
+    // A name the copy does not define is its caller's, as ngspice finds it.
+    for (InstanceRecord* r = record; r; r = callerOf(*r))
+        if (resolveInCopy(name, *r, r == record ? subckt : ownerOf(r->copyName), result))
+            return result;
     if (ParamContext* main = context("mainckt")) {
         for (const auto& e : main->entries) {
             if (!platform::equalsNoCase(e.name, name))
@@ -669,12 +832,15 @@ std::size_t ParamPass::applyDefaults(std::size_t start, std::size_t end, Instanc
     if (close >= text_.size())
         failBox("\r*** ERROR *** Missing right curly brace for subckt\r   " + subckt);
     std::string defaults = text_.substr(open + 1, close - open - 1);
-    for (std::size_t p; (p = defaults.find("==")) != std::string::npos;)
-        defaults.erase(p, 1);
+    // "W==1" reads "W=1"; in parentheses (a value in braces) "==" compares.
+    for (std::size_t p = 0; (p = defaults.find("==", p)) != std::string::npos; ++p)
+        if (std::count(defaults.begin(), defaults.begin() + static_cast<std::ptrdiff_t>(p), '(') ==
+            std::count(defaults.begin(), defaults.begin() + static_cast<std::ptrdiff_t>(p), ')'))
+            defaults.erase(p, 1);
     for (std::size_t p; (p = defaults.find("\n+")) != std::string::npos;)
         defaults.replace(p, 2, "  ");
     BlankBracesAndCommas(defaults); // commas between a function's arguments stay
-    std::size_t count = static_cast<std::size_t>(std::count(defaults.begin(), defaults.end(), '='));
+    std::size_t count = assignmentsIn(defaults);
     std::size_t pos = 0;
     for (std::size_t i = 0; i < count; ++i) {
         std::string name;
@@ -693,9 +859,12 @@ std::size_t ParamPass::applyDefaults(std::size_t start, std::size_t end, Instanc
             ParamContext* mainContext = params_.chain.empty() ? nullptr : &params_.chain.front();
             const std::size_t valueStart = pos;
             if (params_.expressions.Parse(defaults, pos, expr) == 0 && expr) {
-                const int status = params_.expressions.Evaluate(params_.chain, mainContext, nullptr, *expr, v);
+                // A default that follows a parameter the commands alter is ngspice's.
+                const bool altered = followsAlteration(*expr);
+                const int status =
+                    altered ? -1 : params_.expressions.Evaluate(params_.chain, mainContext, nullptr, *expr, v);
                 haveValue = status == 0;
-                if (status == -1 && params_.expressions.LastSweptName().empty())
+                if (status == -1 && (altered || params_.expressions.LastSweptName().empty()))
                     ngspiceExpression = forNgspice(defaults.substr(valueStart, pos - valueStart), "mainckt");
             }
         }
@@ -716,20 +885,23 @@ std::size_t ParamPass::applyDefaults(std::size_t start, std::size_t end, Instanc
 }
 
 // What ngspice evaluates in a copy needs the subcircuit's parameters: its
-// .PARAM statements, and the expressions that use a value only ngspice
-// gives (a random function, a ".func" function). A copy with either
-// declares the values of its call (defaults included) as its parameters on
-// its .SUBCKT line, where ngspice reads them: numbers at full precision, a
-// value only ngspice gives as its expression in braces. Tolerances and
-// swept values are the preprocessor's own and are not declared. Returns
-// `end` moved by what the line grew.
-std::size_t ParamPass::declareParameters(std::size_t start, std::size_t end, const InstanceRecord& record)
+// .PARAM statements, the expressions that use a value only ngspice gives (a
+// random function, a ".func" function), and what ngspice gets as written in
+// it or from it (see holdsWhatNgspiceGetsAsWritten). A copy with any of
+// these declares the values of its call (defaults included) as its
+// parameters on its .SUBCKT line, where ngspice reads them: numbers at full
+// precision, a value only ngspice gives as its expression in braces.
+// Tolerances and swept values are the preprocessor's own and are not
+// declared. Returns `end` moved by what the line grew.
+std::size_t ParamPass::declareParameters(std::size_t start, std::size_t end, InstanceRecord& record,
+                                         const std::string& subckt)
 {
     bool needed = std::any_of(record.passed.begin(), record.passed.end(),
                               [](const PassedParam& p) { return !p.ngspiceExpression.empty(); });
-    for (std::size_t p = nextLine(start); p < end && p < text_.size() && !needed; p = nextLine(p))
+    for (std::size_t p = nextOwnLine(start, start, end); p < end && p < text_.size() && !needed;
+         p = nextOwnLine(p, start, end))
         needed = lineBeginsWith(text_, p, ".PARAM");
-    if (!needed)
+    if (!needed && !holdsWhatNgspiceGetsAsWritten(start))
         return end;
     std::string declared;
     for (const PassedParam& p : record.passed)
@@ -737,8 +909,75 @@ std::size_t ParamPass::declareParameters(std::size_t start, std::size_t end, con
             declared += " " + p.name + "={" + p.ngspiceExpression + "}";
         else if (!p.swept && p.name != "TOL" && p.name != "TOLP")
             declared += " " + p.name + "=" + ShortestNumberText(p.value);
+    declared += inheritedDeclarations(record, subckt);
     text_.insert(statementEnd(start), declared);
     return end + declared.size();
+}
+
+// Whether the copy whose .SUBCKT line is at `start` holds a definition that
+// ngspice gets as written (at any depth) or a call of one: such a
+// definition may use the parameters of the copy around it or of its caller,
+// which ngspice must then find on the copy's .SUBCKT line.
+bool ParamPass::holdsWhatNgspiceGetsAsWritten(std::size_t start) const
+{
+    if (leftToNgspice_.empty())
+        return false;
+    NetlistScopes found = scopes();
+    const std::size_t copy = ScopeAt(found, start);
+    if (copy == kTopLevel)
+        return false;
+    for (std::size_t i = 0; i < found.definitions.size(); ++i)
+        if (i != copy && LiesIn(found, i, copy) && leftToNgspice(found, i))
+            return true;
+    const std::vector<std::size_t>& held = found.heldBy(copy);
+    return std::any_of(held.begin(), held.end(), [&](std::size_t k) {
+        return isCall(found.statements[k]) && callLeftToNgspice(found, found.statements[k]);
+    });
+}
+
+// The names a copy's definition takes from its caller, with the values the
+// caller gives them, for the copy's .SUBCKT line: ngspice evaluates the
+// copy's .PARAM statements where the caller's parameters are gone.
+std::string ParamPass::inheritedDeclarations(InstanceRecord& record, const std::string& subckt)
+{
+    const auto names = inherited_.find(subckt);
+    if (names == inherited_.end())
+        return {};
+    std::string declared;
+    for (const std::string& name : names->second) {
+        const bool passed = std::any_of(record.passed.begin(), record.passed.end(),
+                                        [&](const PassedParam& p) { return platform::equalsNoCase(p.name, name); });
+        InstanceRecord* caller = callerOf(record);
+        const BraceName value = passed ? BraceName{} : resolve(name, caller, caller ? ownerOf(caller->copyName) : "");
+        if (!passed && value.status == 0)
+            declared += " " + name + "=" + ShortestNumberText(value.value);
+    }
+    return declared;
+}
+
+// Behind the .ENDS line that ends the definition whose .SUBCKT line is at
+// `start`; the end of the text when none does.
+std::size_t ParamPass::definitionEnd(std::size_t start) const
+{
+    int depth = 0;
+    for (std::size_t p = start; p < text_.size(); p = nextLine(p)) {
+        if (lineBeginsWith(text_, p, ".SUBCKT"))
+            ++depth;
+        else if (lineBeginsWith(text_, p, ".ENDS") && --depth == 0)
+            return nextLine(p);
+    }
+    return text_.size();
+}
+
+// The line after `p` that the definition from `start` to `end` holds
+// itself: one nested in it is skipped whole (it is evaluated where a call of
+// it is); `end` or behind it once there is none.
+std::size_t ParamPass::nextOwnLine(std::size_t p, std::size_t start, std::size_t end) const
+{
+    p = nextLine(p);
+    while (p < end && p != start && lineBeginsWith(text_, p, ".SUBCKT"))
+        p = definitionEnd(p);
+    return p;
 }
 
 std::size_t ParamPass::expandCurly(std::size_t start, std::size_t end, InstanceRecord* record,
@@ -746,11 +985,15 @@ std::size_t ParamPass::expandCurly(std::size_t start, std::size_t end, InstanceR
 {
     if (record) {
         end = applyDefaults(start, end, *record, subckt);
-        end = declareParameters(start, end, *record);
+        end = declareParameters(start, end, *record, subckt);
     }
     bool parSeen = false;
     std::size_t p = start;
     while (p < end && p < text_.size()) {
+        if (p != start && lineBeginsWith(text_, p, ".SUBCKT")) {
+            p = definitionEnd(p); // evaluated where a call of it is
+            continue;
+        }
         char first = text_[p];
         if (first == 'X') {
             p = std::min(text_.size(), statementEnd(p) + 1);
@@ -857,63 +1100,40 @@ std::size_t ParamPass::writeQuotedWithValues(std::size_t line, std::size_t end, 
     return end;
 }
 
+// Removes the definitions no call of the circuit reaches (copies stay):
+// the main circuit's calls reach their definitions, and the calls in a
+// definition reached reach theirs, each found where ngspice looks for it.
 bool ParamPass::removeUnused()
 {
-    bool removedAny = false;
-    for (;;) {
-        std::set<std::string> called;
-        CommandBlocks blocks;
-        for (std::size_t p = 0; p < text_.size(); p = nextLine(p)) {
-            if (blocks.Next(lineAt(p)) != BlockLine::Statement || text_[p] != 'X')
-                continue;
-            std::size_t e = p;
-            while (e < text_.size()) {
-                if (text_[e] == '{' || (text_[e] == '\n' && !(e + 1 < text_.size() && text_[e + 1] == '+')))
-                    break;
-                ++e;
+    const NetlistScopes found = scopes();
+    const std::vector<Definition>& definitions = found.definitions;
+    std::vector<bool> kept(definitions.size(), false);
+    std::vector<std::size_t> reached{kTopLevel};
+    while (!reached.empty()) {
+        const std::size_t scope = reached.back();
+        reached.pop_back();
+        for (const std::size_t k : found.heldBy(scope)) {
+            const PlacedStatement& call = found.statements[k];
+            const std::optional<std::size_t> d =
+                isCall(call) ? FindDefinition(found, CalledSubcircuit(statementText(call)), scope) : std::nullopt;
+            if (d && !kept[*d]) {
+                kept[*d] = true;
+                reached.push_back(*d);
             }
-            if (e >= text_.size() && text_.back() != '\n')
-                e = text_.size();
-            else if (e >= text_.size())
-                fail("Can't find logical end of this line\r");
-            std::size_t we = e;
-            while (we > p && (isParamSeparator(text_[we - 1]) || text_[we - 1] == '\t' || text_[we - 1] == '+'))
-                --we;
-            std::size_t ws = we;
-            while (ws > p && !isParamSeparator(text_[ws - 1]) && text_[ws - 1] != '\t')
-                --ws;
-            called.insert(text_.substr(ws, we - ws));
         }
-        bool removed = false;
-        for (std::size_t p = 0; p < text_.size(); p = nextLine(p)) {
-            if (!lineBeginsWith(text_, p, ".SUBCKT"))
-                continue;
-            std::string name = firstWord(text_, p + 7);
-            if (called.count(name) || isCopy(name))
-                continue;
-            int depth = 0;
-            std::size_t end = std::string::npos;
-            for (std::size_t q = p; q < text_.size(); q = nextLine(q)) {
-                if (lineBeginsWith(text_, q, ".SUBCKT"))
-                    ++depth;
-                else if (lineBeginsWith(text_, q, ".ENDS") && --depth == 0) {
-                    end = q;
-                    break;
-                }
-            }
-            if (end == std::string::npos)
-                fail("Can't find .ENDS\r ");
-            std::size_t cut = lineEnd(end);
-            if (cut >= text_.size())
-                fail("Can't find CR after .ENDS\r");
-            text_.erase(p, cut + 1 - p);
-            removed = true;
-            break;
-        }
-        if (!removed)
-            return removedAny;
-        removedAny = true;
     }
+    bool removed = false;
+    for (std::size_t i = definitions.size(); i-- > 0;) {
+        const Definition& d = definitions[i];
+        const bool around = d.parent == kTopLevel || kept[d.parent] || isCopy(definitions[d.parent].name);
+        if (kept[i] || isCopy(d.name) || !around)
+            continue;
+        if (d.end == std::string::npos)
+            fail("Can't find .ENDS\r ");
+        text_.erase(d.start, d.end - d.start);
+        removed = true;
+    }
+    return removed;
 }
 
 void ParamPass::wrapLines()
@@ -942,96 +1162,6 @@ void ParamPass::wrapLines()
         }
         p = nextLine(p);
     }
-}
-
-void ParamPass::unnest(const std::string& prm)
-{
-    struct Held {
-        std::vector<std::string> lines;
-        std::vector<std::string> models;
-    };
-    std::vector<std::string> out;
-    std::vector<Held> taken;
-    std::vector<std::size_t> open; // indexes into `taken` for nested definitions, or npos at top level
-    std::string lastEnds = ".ENDS";
-    std::string topName;
-    bool inModel = false;
-    std::size_t start = 0;
-    std::vector<std::string> lines;
-    while (start < prm.size()) {
-        std::size_t nl = prm.find('\n', start);
-        std::string line = prm.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        std::size_t semi = line.find(';');
-        if (semi != std::string::npos && !lines.empty())
-            line.erase(semi);
-        lines.push_back(line);
-        if (nl == std::string::npos)
-            break;
-        start = nl + 1;
-    }
-    for (const std::string& line : lines) {
-        std::string upper = platform::asciiUpper(line);
-        bool isModel = upper.rfind(".MODEL", 0) == 0;
-        bool continuation = !line.empty() && line[0] == '+';
-        if (!open.empty() && open.back() != std::string::npos) {
-            Held& h = taken[open.back()];
-            if (isModel || (inModel && continuation)) {
-                h.models.push_back(line);
-                inModel = true;
-                continue;
-            }
-        }
-        inModel = false;
-        if (upper.rfind(".SUBCKT", 0) == 0) {
-            if (open.empty()) {
-                open.push_back(std::string::npos);
-                topName = firstWord(upper, 7);
-                out.push_back(line);
-            } else {
-                taken.push_back({{line}, {}});
-                open.push_back(taken.size() - 1);
-            }
-            continue;
-        }
-        if (upper.rfind(".ENDS", 0) == 0 && !open.empty()) {
-            lastEnds = line;
-            if (open.back() == std::string::npos)
-                out.push_back(line);
-            open.pop_back();
-            continue;
-        }
-        if (upper.rfind(".END", 0) == 0 && upper.rfind(".ENDC", 0) != 0) {
-            if (!open.empty())
-                break;
-            for (const Held& h : taken) {
-                out.insert(out.end(), h.lines.begin(), h.lines.end());
-                out.insert(out.end(), h.models.begin(), h.models.end());
-                out.push_back(lastEnds);
-            }
-            out.push_back(line);
-            text_.clear();
-            for (const auto& l : out)
-                text_ += l + "\n";
-            return;
-        }
-        if (!open.empty() && open.back() != std::string::npos)
-            taken[open.back()].lines.push_back(line);
-        else
-            out.push_back(line);
-    }
-    if (open.empty()) {
-        // No .END line: the definitions taken out close the text.
-        for (const Held& h : taken) {
-            out.insert(out.end(), h.lines.begin(), h.lines.end());
-            out.insert(out.end(), h.models.begin(), h.models.end());
-            out.push_back(lastEnds);
-        }
-        text_.clear();
-        for (const auto& l : out)
-            text_ += l + "\n";
-        return;
-    }
-    failBox(format("Read past end of file looking for .ends%s", " inside " + topName));
 }
 
 void ParamPass::writeParFile(bool header)
@@ -1110,90 +1240,220 @@ void ParamPass::report(std::size_t place, const std::string& message)
     throw ParamStop{};
 }
 
-bool ParamPass::hasDefaults(const std::string& subckt) const
+bool ParamPass::hasParameters(const std::string& owner) const
 {
     for (const auto& context : params_.chain)
-        if (platform::equalsNoCase(context.name, subckt))
+        if (platform::equalsNoCase(context.name, owner))
             return !context.entries.empty();
     return false;
 }
 
-// Parameter lists written after PARAMS: or as bare "name=value" pairs on
-// subcircuit definitions and calls take the brace form that the copies are
-// made from; a call without a list to a subcircuit with defaults gets an
-// empty one, so that it is given a copy with those defaults.
-void ParamPass::braceParameterLists()
+// Whether a call goes to ngspice as written: it lies in a definition that
+// does, or calls one. The definitions may have been read without their
+// contexts (ScopeDetail::Definitions): the two asked about get theirs.
+bool ParamPass::callLeftToNgspice(NetlistScopes& found, const PlacedStatement& call) const
 {
-    CommandBlocks blocks;
-    for (std::size_t p = nextLine(0); p < text_.size(); p = nextLine(p)) {
-        const bool command = blocks.Next(lineAt(p)) != BlockLine::Statement;
-        if (isEndLine(text_, p))
-            break;
-        const bool call = platform::asciiUpper(text_[p]) == 'X';
-        if (command || !(call || lineBeginsWith(text_, p, ".SUBCKT")))
+    if (leftToNgspice_.empty())
+        return false;
+    const std::size_t scope = ScopeAt(found, call.start);
+    if (scope != kTopLevel)
+        IdentifyDefinition(found, scope, copyContext());
+    if (leftToNgspice(found, scope))
+        return true;
+    const std::optional<std::size_t> called = FindDefinition(found, CalledSubcircuit(statementText(call)), scope);
+    if (called)
+        IdentifyDefinition(found, *called, copyContext());
+    return called && leftToNgspice(found, *called);
+}
+
+// The definitions ngspice gets as written: those whose parameters the
+// command blocks alter ("alterparam SUB R = 3k"), which keep the names that
+// alterparam gives, with the definitions inside them and those they call.
+void ParamPass::findLeftToNgspice()
+{
+    if (alteredSubcircuits_.empty())
+        return;
+    const NetlistScopes found = scopes();
+    const std::vector<Definition>& definitions = found.definitions;
+    std::vector<std::size_t> pending;
+    for (std::size_t i = 0; i < definitions.size(); ++i)
+        if (alteredSubcircuits_.count(platform::asciiUpper(definitions[i].name)) != 0)
+            pending.push_back(i);
+    while (!pending.empty()) {
+        const std::size_t d = pending.back();
+        pending.pop_back();
+        if (!leftToNgspice_.insert(definitions[d].context).second)
             continue;
-        const std::size_t e = statementEnd(p);
-        std::string statement = text_.substr(p, e - p);
-        if (!BraceParameterList(statement)) {
-            if (!call || statement.find('{') != std::string::npos || !hasDefaults(lastWord(statement)))
-                continue;
-            statement += " {}";
-        }
-        text_.replace(p, e - p, statement);
+        for (std::size_t i = 0; i < definitions.size(); ++i)
+            if (definitions[i].parent == d)
+                pending.push_back(i);
+        for (const std::size_t k : found.heldBy(d))
+            if (isCall(found.statements[k]))
+                if (const auto called = FindDefinition(found, CalledSubcircuit(statementText(found.statements[k])), d))
+                    pending.push_back(*called);
     }
 }
 
-// The remaining brace expressions, line by line up to the .END line. Comment
+// Parameter lists written after PARAMS: or as bare "name=value" pairs on
+// subcircuit definitions and calls take the brace form that the copies are
+// made from, but where ngspice gets the definition as written.
+void ParamPass::braceParameterLists()
+{
+    findLeftToNgspice();
+    NetlistScopes found = scopes();
+    std::vector<std::pair<std::size_t, std::size_t>> statements; // start, end
+    for (std::size_t i = 0; i < found.definitions.size(); ++i)
+        if (!leftToNgspice(found, i))
+            statements.emplace_back(found.definitions[i].start, found.definitions[i].headerEnd);
+    for (const PlacedStatement& s : found.statements)
+        if (isCall(s) && !callLeftToNgspice(found, s))
+            statements.emplace_back(s.start, s.end);
+    // From the last statement back, so that the places before stay.
+    std::sort(statements.begin(), statements.end(), std::greater<>());
+    for (const auto& [start, end] : statements) {
+        std::string statement = text_.substr(start, end - start);
+        if (BraceParameterList(statement))
+            text_.replace(start, end - start, statement);
+    }
+    collectNamesCallersGive();
+    giveCallsTheirCopies();
+}
+
+// A call without a parameter list gets an empty one when its definition
+// needs a copy, so that it is given one, with the definition's defaults.
+void ParamPass::giveCallsTheirCopies()
+{
+    NetlistScopes found = scopes();
+    const std::vector<bool> needed = definitionsNeedingCopies(found);
+    for (std::size_t k = found.statements.size(); k-- > 0;) {
+        const PlacedStatement& s = found.statements[k];
+        if (!isCall(s) || statementText(s).find('{') != std::string::npos || callLeftToNgspice(found, s))
+            continue;
+        const std::optional<std::size_t> called = FindDefinition(found, CalledSubcircuit(statementText(s)), s.owner);
+        if (called && needed[*called])
+            text_.insert(s.end, " {}");
+    }
+}
+
+// The definitions whose calls each need a copy of their own: those with
+// parameters, with names they take from their callers, with a call that
+// passes parameters, or with a call of one that needs a copy. The others are
+// evaluated where they stand.
+std::vector<bool> ParamPass::definitionsNeedingCopies(const NetlistScopes& found)
+{
+    const std::vector<Definition>& definitions = found.definitions;
+    std::vector<bool> needed(definitions.size(), false);
+    for (std::size_t i = 0; i < definitions.size(); ++i)
+        needed[i] =
+            !leftToNgspice(found, i) && (hasParameters(definitions[i].context) || !inheritedNames(found, i).empty());
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const PlacedStatement& s : found.statements) {
+            if (s.owner == kTopLevel || needed[s.owner] || leftToNgspice(found, s.owner) || !isCall(s))
+                continue;
+            const std::string call = statementText(s);
+            const std::optional<std::size_t> called = FindDefinition(found, CalledSubcircuit(call), s.owner);
+            if (call.find('{') != std::string::npos || (called && needed[*called]))
+                grew = needed[s.owner] = true;
+        }
+    }
+    return needed;
+}
+
+// The names a caller may give a definition: the parameters of subcircuits
+// and the names the calls pass.
+void ParamPass::collectNamesCallersGive()
+{
+    for (const auto& context : params_.chain)
+        if (context.name != "mainckt")
+            for (const auto& e : context.entries)
+                namesCallersGive_.insert(platform::asciiUpper(e.name));
+    const NetlistScopes found = scopes();
+    for (const PlacedStatement& s : found.statements)
+        if (isCall(s))
+            AddAssignedNames(statementText(s), namesCallersGive_);
+}
+
+// The names that a definition's expressions use (its calls' and those of
+// the definitions it calls included), that it does not define itself and
+// that a caller may give it: ngspice takes such a name from the circuit that
+// calls the definition, so its value may differ from call to call.
+const std::set<std::string>& ParamPass::inheritedNames(const NetlistScopes& found, std::size_t definition)
+{
+    const Definition& d = found.definitions[definition];
+    if (const auto known = inherited_.find(d.context); known != inherited_.end())
+        return known->second;
+    // Empty while it is worked out: a definition that calls itself ends there.
+    std::set<std::string>& names = inherited_[d.context];
+    std::set<std::string> used;
+    AddExpressionNames(std::string_view(text_).substr(d.start, d.headerEnd - d.start), used);
+    for (const std::size_t k : found.heldBy(definition)) {
+        const PlacedStatement& s = found.statements[k];
+        const std::string statement = statementText(s);
+        AddExpressionNames(statement, used);
+        const std::optional<std::size_t> called =
+            isCall(s) ? FindDefinition(found, CalledSubcircuit(statement), definition) : std::nullopt;
+        if (called) {
+            const std::set<std::string>& theirs = inheritedNames(found, *called);
+            used.insert(theirs.begin(), theirs.end());
+        }
+    }
+    const ParamContext* own = context(d.context);
+    for (const std::string& name : used) {
+        const bool defined = own && std::any_of(own->entries.begin(), own->entries.end(), [&](const ParamEntry& e) {
+                                 return platform::equalsNoCase(e.name, name);
+                             });
+        if (!defined && namesCallersGive_.count(name) != 0)
+            names.insert(name);
+    }
+    return names;
+}
+
+// The remaining brace expressions of the main circuit and of the
+// definitions that need no copy, line by line up to the .END line. Comment
 // lines keep theirs, and so do the lines of command blocks, where braces are
-// ngspice's variable syntax ("print {$plot}.v(1)"), and the copies, whose
-// expressions were evaluated with their call's values: what is left there
-// is ngspice's.
+// ngspice's variable syntax ("print {$pl}.v(1)"), the copies, whose
+// expressions were evaluated with their call's values (what is left there is
+// ngspice's), and the definitions ngspice gets as written.
 void ParamPass::expandMainCircuit()
 {
-    CommandBlocks blocks;
-    bool inCopy = false;
-    for (std::size_t p = nextLine(0); p < text_.size() && !isEndLine(text_, p); p = nextLine(p)) {
-        if (blocks.Next(lineAt(p)) != BlockLine::Statement || text_[p] == '*')
+    const NetlistScopes found = scopes();
+    // From the last line back, so that the places before stay.
+    for (std::size_t k = found.statements.size(); k-- > 0;) {
+        const PlacedStatement& s = found.statements[k];
+        if (s.owner != kTopLevel && (isCopy(found.definitions[s.owner].name) || leftToNgspice(found, s.owner)))
             continue;
-        if (lineBeginsWith(text_, p, ".SUBCKT"))
-            inCopy = isCopy(firstWord(text_, p + 7));
-        else if (lineBeginsWith(text_, p, ".ENDS"))
-            inCopy = false;
-        if (inCopy)
-            continue;
-        if (lineAt(p).find('{') != std::string::npos)
-            expandCurly(p, lineEnd(p), nullptr, {});
+        std::vector<std::size_t> lines;
+        for (std::size_t p = s.start; p <= s.end && p < text_.size(); p = nextLine(p))
+            lines.push_back(p);
+        for (std::size_t i = lines.size(); i-- > 0;)
+            if (lineAt(lines[i]).find('{') != std::string::npos)
+                expandCurly(lines[i], lineEnd(lines[i]), nullptr, {});
     }
 }
 
 int ParamPass::run()
 {
     run_.selected = PrepFolder::Project;
-    std::string prmName = ReplaceExtension(input_, ".prm");
     std::string parName = ReplaceExtension(input_, ".par");
     par_ = OpenPrepFile(run_, parName, "w");
     if (!par_)
         failWriting(parName);
     writeParFile(true);
 
-    if (params_.nested) {
-        auto prm = ReadPrepFile(run_, prmName);
-        if (!prm)
-            fail("can't open " + prmName + " for input");
-        unnest(*prm);
-    } else {
-        auto in = ReadPrepFile(run_, input_);
-        if (!in)
-            fail("can't open " + input_ + " for input");
-        text_ = *in;
-    }
+    auto in = ReadPrepFile(run_, input_);
+    if (!in)
+        fail("can't open " + input_ + " for input");
+    text_ = *in;
     // Line ends as the text-mode reader delivers them.
     text_.erase(std::remove(text_.begin(), text_.end(), '\r'), text_.end());
     out_ = OpenPrepFile(run_, output_, "w");
     if (!out_)
         failWriting(output_);
 
-    alteredByCommands_ = parametersAlteredByCommands(text_);
+    AlteredByCommands altered = alteredByCommands(text_);
+    alteredByCommands_ = std::move(altered.parameters);
+    alteredSubcircuits_ = std::move(altered.subcircuits);
     addParametersThatFollow(alteredByCommands_, context("mainckt"));
     braceParameterLists();
     instantiateAll();

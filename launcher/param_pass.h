@@ -17,16 +17,19 @@ namespace launcher {
 struct InstanceRecord {
     std::string copyName;             // SUB__n
     std::vector<std::string> callers; // instance names, in order of use
-    std::string parent;               // "mainckt" or the copy the calls lie in
+    std::string parent;               // "mainckt" or the copy the (first) call lies in; a name
+                                      // the copy does not define is that caller's, as in ngspice
     ArgumentList passed;              // the passed parameters, defaults added
     std::size_t written = 0;          // how many parameters the call wrote
 };
 
-// The records of one subcircuit, in order of creation.
+// The copies of one definition, in order of creation. Each copy lies beside
+// its definition, in the same subcircuit, where the calls find it.
 struct InstanceGroup {
-    std::string subckt;
+    std::string subckt;     // the definition's name
+    std::string definition; // which definition: the names from the top level down ("OUTER__0/SUB")
+    std::string context;    // the definition's parameter context (NestedContextName)
     std::vector<InstanceRecord> records;
-    int calls = 0; // parameterized calls expanded so far
 };
 
 // Runs the pass from `inputPath` to `outputPath` (stored names in the project

@@ -125,6 +125,50 @@ ParamContext* findContext(ParamChain& chain, const std::string& name)
     return nullptr;
 }
 
+// The definitions open at a line of the netlist, as ngspice nests them: a
+// .SUBCKT line opens one inside the innermost open one, an .ENDS line closes
+// the innermost.
+class DefinitionNesting {
+public:
+    // Follows one line; true for a .SUBCKT or .ENDS line.
+    bool take(const std::string& line)
+    {
+        if (StartsWithNoCase(".subckt", line)) {
+            std::size_t p = 7;
+            std::string name;
+            NextToken(line, p, name, false);
+            open_.push_back(NestedContextName(context(), name));
+            return true;
+        }
+        if (!StartsWithNoCase(".ends", line))
+            return false;
+        if (!open_.empty())
+            open_.pop_back();
+        return true;
+    }
+    // The context that owns the parameters of the line: the innermost open
+    // definition's, or the main circuit's.
+    std::string context() const { return open_.empty() ? std::string("mainckt") : open_.back(); }
+
+private:
+    std::vector<std::string> open_;
+};
+
+void readParamDigits(const std::string& line, ParamReadResult& r)
+{
+    std::string low = platform::asciiLower(line);
+    std::size_t at = low.find("paramdigits");
+    if (at == std::string::npos)
+        return;
+    std::size_t p = at + std::strlen("paramdigits");
+    while (p < low.size() && (low[p] == ' ' || low[p] == '\t' || low[p] == ')' || low[p] == ',' || low[p] == '='))
+        ++p;
+    int d = std::atoi(low.c_str() + p);
+    // A digit count outside what a number format can take is ignored.
+    if (d >= 0 && d <= 20)
+        r.digits = d;
+}
+
 // The names of the functions that ".func" statements define for ngspice
 // (".func name(args) = body" or "{body}"), in upper case.
 void collectNetlistFunctions(std::FILE* f, ExprEvaluation& expressions)
@@ -145,8 +189,7 @@ void collectNetlistFunctions(std::FILE* f, ExprEvaluation& expressions)
 void firstReading(std::FILE* f, ParamReadResult& r)
 {
     LineSource src(f, false);
-    int depth = 0;
-    std::string subckt;
+    DefinitionNesting nesting;
     bool newDefinition = false;
     std::ptrdiff_t previous = -1; // index of the context of the previous .PARAM
     bool firstLine = true;
@@ -157,33 +200,10 @@ void firstReading(std::FILE* f, ParamReadResult& r)
             continue;
         }
         std::string& l = *line;
-        if (StartsWithNoCase(".option", l)) {
-            std::string low = platform::asciiLower(l);
-            std::size_t at = low.find("paramdigits");
-            if (at != std::string::npos) {
-                std::size_t p = at + std::strlen("paramdigits");
-                while (p < low.size() &&
-                       (low[p] == ' ' || low[p] == '\t' || low[p] == ')' || low[p] == ',' || low[p] == '='))
-                    ++p;
-                int d = std::atoi(low.c_str() + p);
-                // A digit count outside what a number format can take is ignored.
-                if (d >= 0 && d <= 20)
-                    r.digits = d;
-            }
-        } else if (StartsWithNoCase(".subckt", l)) {
-            if (depth > 0)
-                r.nested = true;
-            ++depth;
-            std::size_t p = 7;
-            std::string name;
-            NextToken(l, p, name, false);
-            subckt = name;
-            newDefinition = true;
-        } else if (StartsWithNoCase(".ends", l)) {
-            if (depth > 0)
-                --depth;
-            newDefinition = false;
-            subckt.clear();
+        if (nesting.take(l)) {
+            newDefinition = StartsWithNoCase(".subckt", l);
+        } else if (StartsWithNoCase(".option", l)) {
+            readParamDigits(l, r);
         } else if (StartsWithNoCase(".param", l)) {
             const std::size_t statementLine = src.lastLine();
             std::string statement = l;
@@ -196,7 +216,7 @@ void firstReading(std::FILE* f, ParamReadResult& r)
                 std::string name;
                 if (NextAssignedName(text, pos, name) != 0)
                     badSyntax(statement);
-                const std::string owner = (depth > 0 && !subckt.empty()) ? subckt : "mainckt";
+                const std::string owner = nesting.context();
                 // A .PARAM after the end of a definition belongs to its own
                 // owner, not to the definition's context.
                 if (previous < 0 || newDefinition || r.chain[static_cast<std::size_t>(previous)].name != owner) {
@@ -229,23 +249,22 @@ void firstReading(std::FILE* f, ParamReadResult& r)
 void secondReading(std::FILE* f, ParamReadResult& r)
 {
     LineSource src(f, false);
+    DefinitionNesting nesting;
     bool firstLine = true;
     while (auto line = src.next()) {
         if (firstLine) {
             firstLine = false;
             continue;
         }
-        if (!StartsWithNoCase(".subckt", *line))
+        if (!nesting.take(*line) || !StartsWithNoCase(".subckt", *line))
             continue;
         std::string statement = *line;
         joinContinuations(src, statement);
         MarkBareParameters(statement);
-        std::size_t p = 7;
-        std::string name;
-        NextToken(statement, p, name, false);
-        ParamContext* ctx = findContext(r.chain, name);
+        const std::string owner = nesting.context();
+        ParamContext* ctx = findContext(r.chain, owner);
         if (!ctx) {
-            r.chain.push_back(ParamContext{name, {}});
+            r.chain.push_back(ParamContext{owner, {}});
             ctx = &r.chain.back();
         }
         // Defaults are written in braces, or after PARAMS: before the netlist
@@ -532,6 +551,11 @@ int NextToken(const std::string& text, std::size_t& pos, std::string& token, boo
                                  (trailing && (text[pos] == '=' || text[pos] == ')' || text[pos] == ','))))
         ++pos;
     return 0;
+}
+
+std::string NestedContextName(const std::string& enclosing, const std::string& name)
+{
+    return enclosing.empty() || enclosing == "mainckt" ? name : enclosing + "/" + name;
 }
 
 void AppendParamEntry(ParamContext& context, const std::string& name)

@@ -19,7 +19,6 @@ struct ParamReadResult {
     ExprEvaluation expressions; // the swept names and messages of the chain's evaluation
     int digits = 2;             // "paramdigits" of the .option line
     std::string title;          // the netlist's first line
-    bool nested = false;        // a .subckt inside another definition
 };
 
 // The next non-empty line without its line end (a carriage return before the
@@ -41,6 +40,13 @@ int NextAssignedName(const std::string& text, std::size_t& pos, std::string& nam
 // these, then skips blanks and tabs (with `trailing` also "=", ")", ",").
 int NextToken(const std::string& text, std::size_t& pos, std::string& token, bool trailing);
 void AppendParamEntry(ParamContext& context, const std::string& name);
+// The name of the parameter context of a definition `name` that lies in the
+// definition whose context is `enclosing` ("mainckt" or empty at the top
+// level): a definition of the top level answers to its own name, a nested
+// one to the names of its enclosing definitions and its own, "OUTER/INNER",
+// so that two definitions of one name in different subcircuits keep their
+// parameters apart, as ngspice keeps them.
+std::string NestedContextName(const std::string& enclosing, const std::string& name);
 
 // Where the parameters of a subcircuit call or definition begin when they are
 // written as bare "name=value" pairs, as ngspice reads them: the offset of the

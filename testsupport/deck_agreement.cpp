@@ -227,12 +227,134 @@ bool isIndex(const std::string& word)
            std::all_of(word.begin(), word.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
+// A plot's scale ("time", "frequency", "v-sweep"): ngspice's print repeats
+// it in each table it splits a wide print into (and its "all" lists it once
+// more), so its cells are no values of their own.
+bool isScaleName(const std::string& name)
+{
+    const std::string sweep = "-sweep";
+    return name == "time" || name == "frequency" ||
+           (name.size() > sweep.size() && name.compare(name.size() - sweep.size(), sweep.size(), sweep) == 0);
+}
+
+// The names under which a column of the suite's listing is read: its own
+// (lower case), and what ngspice's print calls the same vector: "x#branch"
+// for "i(x)", "onoise_spectrum" for the noise density "onoise", and the
+// first 15 characters of a longer name (print cuts its column names there).
+std::vector<std::string> listingColumnNames(const std::string& header)
+{
+    const std::string name = lowerText(header);
+    std::vector<std::string> names{name};
+    if (name.size() > 3 && name.rfind("i(", 0) == 0 && name.back() == ')')
+        names.push_back(name.substr(2, name.size() - 3) + "#branch");
+    if (name == "onoise" || name == "inoise")
+        names.push_back(name + "_spectrum");
+    if (name.size() > 15)
+        names.push_back(name.substr(0, 15));
+    return names;
+}
+
+// A table of the suite's listing, read line by line: a "**** <title>" line,
+// a blank line, the header (the names, "IMAGINARY" after a complex one), a
+// blank line and a row of numbers per point, up to a blank line.
+class ListingTableReader {
+public:
+    // Whether the line belongs to such a table (its values are then read).
+    bool take(const std::string& plain, ValueTable& values)
+    {
+        switch (stage_) {
+        case Stage::None:
+            if (plain.rfind("**** ", 0) != 0)
+                return false;
+            stage_ = Stage::Title;
+            return true;
+        case Stage::Title: return blankBefore(Stage::Header, plain, values);
+        case Stage::Header:
+            // Single values ("name = value") are no table.
+            if (plain.empty() || plain.find('=') != std::string::npos) {
+                stage_ = Stage::None;
+                return false;
+            }
+            readHeader(plain);
+            stage_ = Stage::AfterHeader;
+            return true;
+        case Stage::AfterHeader: return blankBefore(Stage::Rows, plain, values);
+        case Stage::Rows:
+            if (plain.empty() || !readRow(plain, values)) {
+                stage_ = Stage::None;
+                return plain.empty() || take(plain, values);
+            }
+            return true;
+        }
+        return false;
+    }
+
+private:
+    enum class Stage { None, Title, Header, AfterHeader, Rows };
+
+    // The blank line before the next stage; any other line ends the table
+    // and is taken anew.
+    bool blankBefore(Stage next, const std::string& plain, ValueTable& values)
+    {
+        stage_ = plain.empty() ? next : Stage::None;
+        return plain.empty() || take(plain, values);
+    }
+
+    void readHeader(const std::string& plain)
+    {
+        columns_.clear();
+        row_ = 0;
+        std::istringstream words(plain);
+        for (std::string word; words >> word;) {
+            if (word == "IMAGINARY" && !columns_.empty())
+                columns_.back().complex = true;
+            else
+                columns_.push_back({word, false});
+        }
+    }
+
+    bool readRow(const std::string& plain, ValueTable& values)
+    {
+        std::istringstream words(plain);
+        std::vector<std::string> fields;
+        for (std::string word; words >> word;)
+            fields.push_back(word);
+        std::size_t wanted = 0;
+        for (const Column& column : columns_)
+            wanted += column.complex ? 2 : 1;
+        if (fields.size() != wanted)
+            return false;
+        std::size_t at = 0;
+        for (const Column& column : columns_) {
+            const std::string text = column.complex ? fields[at] + "," + fields[at + 1] : fields[at];
+            at += column.complex ? 2 : 1;
+            const std::optional<PrintedValue> value = printedValue(text);
+            if (!value)
+                return false;
+            for (const std::string& name : listingColumnNames(column.name))
+                if (!isScaleName(name))
+                    values[name + "[" + std::to_string(row_) + "]"].push_back(*value);
+        }
+        ++row_;
+        return true;
+    }
+
+    struct Column {
+        std::string name;
+        bool complex = false;
+    };
+    Stage stage_ = Stage::None;
+    std::vector<Column> columns_;
+    std::size_t row_ = 0;
+};
+
 } // namespace
 
 ValueTable printedValues(const std::string& text)
 {
     ValueTable values;
-    std::vector<std::string> columns; // of the table being read
+    std::vector<std::string> columns; // of ngspice's table being read
+    ListingTableReader listingTable;
     for (const std::string& line : textLines(text)) {
         const std::string plain = trimmed(line);
         if (plain.rfind("Index ", 0) == 0 || plain.rfind("Index\t", 0) == 0) {
@@ -248,12 +370,15 @@ ValueTable printedValues(const std::string& text)
             const std::vector<std::string> cells = tableCells(plain);
             if (cells.size() >= 2 && isIndex(cells[0])) {
                 for (std::size_t c = 1; c < cells.size() && c - 1 < columns.size(); ++c)
-                    if (const std::optional<PrintedValue> value = printedValue(cells[c]))
-                        values[columns[c - 1] + "[" + cells[0] + "]"].push_back(*value);
+                    if (!isScaleName(columns[c - 1]))
+                        if (const std::optional<PrintedValue> value = printedValue(cells[c]))
+                            values[columns[c - 1] + "[" + cells[0] + "]"].push_back(*value);
                 continue;
             }
             columns.clear();
         }
+        if (listingTable.take(plain, values))
+            continue;
         readNamedValues(line, values);
     }
     return values;

@@ -1,10 +1,10 @@
 // A deck run as a user runs it, through the launcher in automatic mode, and
 // through ngspice in batch mode, and the list of every way the two differ:
-// the values printed ("name = value" lines and the tables of `print`), the
-// vectors of the raw files (the suite's own raw file against ngspice's `-r`
-// file, and each file a command block writes against ngspice's file of that
-// name), and the problems (errors, failures, warnings) that only the suite
-// reports. An empty list means the suite gives what ngspice gives.
+// the values printed ("name = value" lines, the tables of `print` and of
+// the listing), the vectors of the raw files (the suite's own raw file
+// against ngspice's `-r` file, and each file a command block writes against
+// ngspice's file of that name), and the problems (errors, failures,
+// warnings) that only the suite reports. An empty list means the suite gives what ngspice gives.
 //
 // Numbers agree within 1e-9 relative. A printed number also agrees within
 // what its digits can say (half a unit of its last significant digit,
@@ -86,9 +86,12 @@ struct PrintedValue {
 
 // Every value a text prints, by lower-case name, in order: "name = value"
 // lines (with the "at=", "from=", "targ=" ... values after a measurement's,
-// named "name at=" ...) and the cells of `print`'s tables (named
-// "vector[index]"). Lines that are not results (ngspice's progress and
-// resource report, statements with blanks before their "=") give none.
+// named "name at=" ...) and the cells of `print`'s tables and of the
+// suite's listing's tables (named "vector[index]"; a listing's column also
+// under print's name of it, "v1#branch" for "i(v1)"; a scale's cells,
+// which print repeats in every table, are left out). Lines that are not
+// results (ngspice's progress and resource report, statements with blanks
+// before their "=") give none.
 std::map<std::string, std::vector<PrintedValue>> printedValues(const std::string& text);
 
 // Half a unit of the last significant digit of a printed numeral (its

@@ -18,6 +18,7 @@
 #include "testsupport/deck_agreement.h"
 #include "testsupport/event_wait.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

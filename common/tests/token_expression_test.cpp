@@ -96,6 +96,109 @@ TEST(TokenExpression, OptionsChangeOnlyTheirOwnPoints)
     EXPECT_EQ(tokenexpr::Evaluate("lgt(5)+ext(1)", binRules()).noRoutineCount, 2);
 }
 
+// ngspice's comparisons, logical operators and conditional, each value as
+// `ngspice -b` gives it for the expression in braces (A is 2).
+TEST(TokenExpression, ConditionalsReadAsNgspiceReadsThem)
+{
+    tokenexpr::Options braces;
+    braces.conditionals = true;
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        // precedence: the comparisons below + and -, all of one rank from the left
+        {"1 + 2 > 2", 1},
+        {"2 == 2 < 3", 1},
+        {"3 < 2 == 0", 1},
+        {"A>1+1", 0},
+        // && over ||, both below the comparisons
+        {"1 || 0 && 0", 1},
+        {"2 > 1 && 0 || 1", 1},
+        {"1 == 1 && 2 == 2", 1},
+        // the prefix ! over ^ and *
+        {"!0 * 3", 3},
+        {"!0 + 1", 2},
+        {"!2^0", 1},
+        {"!2 == 1", 0},
+        {"!!2", 1},
+        {"!(A > 1) + 1", 1},
+        // any value but zero is true
+        {"0.3 ? 1 : 2", 1},
+        {"-1 ? 1 : 2", 1},
+        {"0.3 && 1", 1},
+        {"A >= 2", 1},
+        {"A <= 1.9", 0},
+        {"A != 2", 0},
+        {"A == 2", 1},
+        {"0.1+0.2 == 0.3", 0},
+        // the conditional below all, a chain in the branch not taken
+        {"A>1?2:3", 2},
+        {"1 ? 2 : 0 ? 3 : 4", 2},
+        {"0 ? 2 : 0 ? 3 : 4", 4},
+        {"0 ? 1 : 1 ? 2 : 3", 2},
+        {"0 ? 1 : 2 + 3 > 4 ? 5 : 6", 5},
+        {"0 || 1 ? 2 : 3", 2},
+        {"1 ? 2 : 3 + 10", 2},
+        {"0 ? 2 : 3 + 10", 13},
+        {"1 + (0 ? 1 : 2)", 3},
+        {"1 ? (0 ? 5 : 6) : 7", 6},
+        {"(1 ? 0 : 1) ? 5 : 6", 6},
+        {"0 ? 1 : (1 ? 2 : 3)", 2},
+        // infinite steps count only in the value of the whole
+        {"0 ? 1/0 : 2", 2},
+        {"1 ? 2 : 1/0", 2},
+        {"1/0 > 1 ? 2 : 3", 2},
+        {"1/0 && 0", 0},
+        {"1/(1/0)", 0},
+    };
+    for (const auto& c : cases) {
+        const tokenexpr::Result r = tokenexpr::Evaluate(c.text, withReaders(braces));
+        EXPECT_EQ(r.failure, Failure::None) << c.text;
+        EXPECT_FALSE(r.keptAsWritten) << c.text;
+        EXPECT_EQ(r.value, c.value) << c.text;
+    }
+    // What ngspice reads its own way, or only while it simulates, is its own.
+    for (const char* text :
+         {"1 ? 0 ? 5 : 6 : 7", "2 ? 3", "4 : 5", "1 ? 2 : 3 : 4", "V(a) > A ? 3 : 4", "TIME < 1 && A", "!V(a)"}) {
+        const tokenexpr::Result r = tokenexpr::Evaluate(text, withReaders(braces));
+        EXPECT_EQ(r.failure, Failure::None) << text;
+        EXPECT_TRUE(r.keptAsWritten) << text;
+    }
+    const struct {
+        const char* text;
+        Failure failure;
+    } failures[] = {
+        {"1 ? 1/0 : 2", Failure::NotFinite},     {"1/0 - 1/0", Failure::NotFinite},
+        {"1 ? 2 :", Failure::MissingOperand},    {"A >", Failure::MissingOperand},
+        {"1 ? : 2", Failure::BadCharacter},      {"1 = 2", Failure::BadCharacter},
+        {"1 & 2", Failure::BadCharacter},        {"2 !", Failure::BadCharacter},
+        {"B > 1 ? 2 : 3", Failure::UnknownName},
+    };
+    for (const auto& f : failures)
+        EXPECT_EQ(tokenexpr::Evaluate(f.text, withReaders(braces)).failure, f.failure) << f.text;
+    // Without them their bytes start no token, and a name runs on over them.
+    EXPECT_EQ(tokenexpr::Evaluate("1 > 0", withReaders({})).failure, Failure::BadCharacter);
+    EXPECT_EQ(tokenexpr::Evaluate("A>1", withReaders({})).failure, Failure::UnknownName);
+    EXPECT_EQ(tokenexpr::Evaluate("1 > 0", binRules()).failure, Failure::BadCharacter);
+}
+
+// A byte that starts no token leaves an expression with a value only the
+// simulator knows to the simulator; otherwise it is the first fault.
+TEST(TokenExpression, TheSimulatorReadsUnknownBytesOfItsExpressions)
+{
+    tokenexpr::Options braces;
+    braces.simulatorReadsUnknownBytes = true;
+    for (const char* text : {"V(a) % 2", "2 % V(a)", "TIME @ 3"}) {
+        const tokenexpr::Result r = tokenexpr::Evaluate(text, withReaders(braces));
+        EXPECT_EQ(r.failure, Failure::None) << text;
+        EXPECT_TRUE(r.keptAsWritten) << text;
+    }
+    for (const char* text : {"2 % 3", "2 % B", "2 % (1", "2 % SWEPT", "%"})
+        EXPECT_EQ(tokenexpr::Evaluate(text, withReaders(braces)).failure, Failure::BadCharacter) << text;
+    EXPECT_EQ(tokenexpr::Evaluate("V(a) % B", withReaders(braces)).failure, Failure::BadCharacter);
+    EXPECT_EQ(tokenexpr::Evaluate("V(a) % 2", withReaders({})).failure, Failure::BadCharacter);
+}
+
 TEST(TokenExpression, NamesTheSimulatorKnowsKeepTheTextAsWritten)
 {
     const tokenexpr::Result kept = tokenexpr::Evaluate("V(a,b)*TIME+A", withReaders({}));

@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <thread>
 
@@ -422,6 +423,92 @@ TEST(DeckPreparationTest, BlocksGoToNgspiceAsWritten)
     EXPECT_FALSE(prepareDeck("t\n.op\n.control\nrun\n.endc\n.end\n").commandsRun);
 }
 
+// ngspice runs a block's top-level statements one after another as it reads
+// them: a loop or branch is read whole (up to its "end") before it runs.
+// The lines go on as its reader of a deck gives them on: without the
+// blanks around "=" (but in echo).
+TEST(DeckPreparationTest, BlockStatementsAreTakenAsNgspiceTakesThem)
+{
+    using Kind = BlockStatementKind;
+    using Lines = std::vector<std::string>;
+    const struct {
+        const char* what;
+        Lines block;
+        std::vector<BlockStatement> statements;
+    } cases[] = {
+        {"commands one by one",
+         {"let n = 3", "echo a = b", "Print  n"},
+         {{Kind::Statement, {"let n=3"}}, {Kind::Statement, {"echo a = b"}}, {Kind::Statement, {"Print  n"}}}},
+        {"a loop whole, its count after the commands before it",
+         {"let n = 3", "repeat $&n", "  let k = k + 1", "  if k > 1", "    echo k", "  end", "end", "print k"},
+         {{Kind::Statement, {"let n=3"}},
+          {Kind::Statement, {"repeat $&n", "  let k=k + 1", "  if k > 1", "    echo k", "  end", "end"}},
+          {Kind::Statement, {"print k"}}}},
+        {"every opening word and every name of end",
+         {"FOREACH v $vals", "endforeach", "while c < 3", "let c = c + 1", "endwhile", "dowhile c < 5", "enddowhile",
+          "begin", "endif", "if 1", "else", "endrepeat"},
+         {{Kind::Statement, {"FOREACH v $vals", "endforeach"}},
+          {Kind::Statement, {"while c < 3", "let c=c + 1", "endwhile"}},
+          {Kind::Statement, {"dowhile c < 5", "enddowhile"}},
+          {Kind::Statement, {"begin", "endif"}},
+          {Kind::Statement, {"if 1", "else", "endrepeat"}}}},
+        {"labels, comments and what closes nothing",
+         {"* a note", "label top", "goto top", "end", "else", "  ; another"},
+         {{Kind::Loose, {"* a note"}},
+          {Kind::Label, {"label top"}},
+          {Kind::Statement, {"goto top"}},
+          {Kind::Loose, {"end"}},
+          {Kind::Loose, {"else"}},
+          {Kind::Loose, {"  ; another"}}}},
+        {"\"+\" lines and comments inside a statement",
+         {"let a =", "+ 5", "repeat 2", "* inside", "end"},
+         {{Kind::Statement, {"let a=", "+ 5"}}, {Kind::Statement, {"repeat 2", "* inside", "end"}}}},
+        {"a loop never ended, with what follows it",
+         {"echo before", "while 1", "  echo in", "echo after"},
+         {{Kind::Statement, {"echo before"}}, {Kind::Loose, {"while 1", "  echo in", "echo after"}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<BlockStatement> statements = blockStatements(c.block);
+        ASSERT_EQ(statements.size(), c.statements.size());
+        for (std::size_t i = 0; i < statements.size(); ++i) {
+            EXPECT_EQ(statements[i].kind, c.statements[i].kind) << i;
+            EXPECT_EQ(statements[i].lines, c.statements[i].lines) << i;
+        }
+    }
+}
+
+// ngspice -b runs a circuit's analyses after its command blocks when the
+// circuit asks for their output (outside its subcircuits).
+TEST(DeckPreparationTest, StatementsThatAskForTheAnalysesOutput)
+{
+    const struct {
+        const char* statement;
+        bool asks;
+    } cases[] = {
+        {".meas tran t1 max v(2)", true},
+        {".MEASURE TRAN t1 MAX v(2)", true},
+        {".print tran v(2)", true},
+        {".plot tran v(2)", true},
+        {".four 1k v(2)", true},
+        {".fourier 1k v(2)", true},
+        {".op", true},
+        {".TF v(2) v1", true},
+        {".options reltol=1e-3", false},
+        {".opt reltol=1e-3", false},
+        {".save v(2)", false},
+        {".probe v(2)", false},
+        {".width out=80", false},
+        {".tran 1u 1m", false},
+        {"* .print tran v(2)", false},
+        {".subckt s a b\n.op\n.print tran v(a)\n.ends", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(prepareDeck(std::string("t\nV1 1 0 1\n.tran 1u 1m\n") + c.statement + "\n.end\n").asksForOutput,
+                  c.asks)
+            << c.statement;
+}
+
 // The suite's netlister writes the measurement script of a test
 // configuration into a command block, in the suite's command language under
 // the heading "echo <analysis> Analysis Measurements": such a block is the
@@ -761,8 +848,9 @@ TEST(OutputListingTest, RawFileNamesVectorsAsNgspiceWritesThem)
 
 TEST(OutputListingTest, LongTablesKeepEveryRowInOrder)
 {
-    // Long enough to be made in many blocks by several threads; ten columns
-    // make two tables. Some values are read in place, as from ngspice.
+    // Long enough to be made in many blocks by several threads, in one pass
+    // over every table of the listing; ten columns make two tables. Some
+    // values are read in place, as from ngspice.
     constexpr std::size_t kRows = 50000;
     std::vector<std::vector<double>> columns(11, std::vector<double>(kRows));
     std::mt19937_64 random(11);
@@ -779,9 +867,17 @@ TEST(OutputListingTest, LongTablesKeepEveryRowInOrder)
         v.real = c % 2 == 0 ? SimValues(columns[c]) : SimValues::borrowed(columns[c].data(), kRows);
         tran.vectors.push_back(std::move(v));
     }
+    // A short plot after it, with a measurement: its title, header and rows
+    // come after every block of the long one.
+    SimPlot later{"tran2",
+                  "t",
+                  {{"time", 1, false, std::vector<double>{0, 1e-3}, {}},
+                   {"m", 3, false, std::vector<double>{-2.5, 4}, {}},
+                   {"tdelay", 0, false, std::vector<double>{3e-6}, {}}}};
     ListingInput input;
     input.echo = {"long", ".END"};
-    input.plots = {tran};
+    input.plots = {tran, later};
+    input.printed = {"done"};
     const std::string text = buildListing(input);
 
     const auto rowsOf = [&](std::size_t first, std::size_t last) {
@@ -803,7 +899,12 @@ TEST(OutputListingTest, LongTablesKeepEveryRowInOrder)
     const std::size_t firstRows = text.find("\r\n\r\n", firstTable + 2) + 4;
     EXPECT_EQ(text.compare(firstRows, first.size(), first), 0);
     const std::size_t secondRows = text.find("\r\n\r\n", secondTable + 2) + 4;
-    EXPECT_EQ(text.substr(secondRows), second);
+    EXPECT_EQ(text.substr(secondRows, second.size()), second);
+    EXPECT_EQ(text.substr(secondRows + second.size()),
+              "\r\n**** TRANSIENT ANALYSIS\r\n\r\ntime v(m)\r\n\r\n"
+              "0.000000000000000e+00 -2.500000000000000e+00\r\n"
+              "1.000000000000000e-03 4.000000000000000e+00\r\n"
+              "\r\n**** TRAN MEASUREMENTS\r\n\r\ntdelay = 3.000000000000000e-06\r\n\r\ndone\r\n");
 
     // The file holds the same bytes.
     const std::string path = ::testing::TempDir() + "engine_core_long.out";
@@ -846,7 +947,7 @@ TEST(PrintColumnsTest, DerivedColumnsOfPrintStatements)
                "t",
                {vec("frequency", 2, {1}, {0}), vec("in", 3, {1}, {0}), vec("out", 3, {0.5}, {-0.5}),
                 vec("v1#branch", 4, {-3e-3}, {4e-3})}};
-    addPrintedColumns(ac, requests);
+    addPrintedColumns(ac, requests, PhaseUnit::Degrees);
     const auto value = [&ac](const std::string& name) {
         for (const SimVector& v : ac.vectors)
             if (v.name == name)
@@ -860,13 +961,94 @@ TEST(PrintColumnsTest, DerivedColumnsOfPrintStatements)
     EXPECT_EQ(value("VR(OUT,0)"), 0.5);
     EXPECT_EQ(value("VI(0,OUT)"), 0.5);
     EXPECT_NEAR(value("IM(V1)"), 5e-3, 1e-15);
+    // ngspice prints a phase in radians unless its variable "units" says degrees.
+    SimPlot inRadians{"ac1", "t", {vec("frequency", 2, {1}, {0}), vec("out", 3, {0.5}, {-0.5})}};
+    addPrintedColumns(inRadians, requests, PhaseUnit::Radians);
+    ASSERT_EQ(inRadians.vectors.size(), 2u + 4u); // VDB(OUT), VP(OUT), VR(OUT,0), VI(0,OUT)
+    EXPECT_NEAR(inRadians.vectors[3].real.front(), -std::numbers::pi / 4, 1e-15);
 
     SimPlot tran{"tran1", "t", {vec("time", 1, {0, 1}), vec("in", 3, {1, 2}), vec("out", 3, {0.25, 0.5})}};
-    addPrintedColumns(tran, requests);
+    addPrintedColumns(tran, requests, PhaseUnit::Radians);
     ASSERT_EQ(tran.vectors.size(), 4u);
     EXPECT_EQ(tran.vectors.back().name, "V(in,out)");
     EXPECT_EQ(tran.vectors.back().real, (std::vector<double>{0.75, 1.5}));
     EXPECT_FALSE(tran.vectors.back().complex);
+}
+
+// The listing's tables hold what the ".print" statements for each analysis
+// name, in their order, one table per statement, as ngspice prints them;
+// the raw file keeps every vector.
+TEST(PrintColumnsTest, TablesHoldWhatThePrintStatementsName)
+{
+    const std::vector<PrintRequest> requests = printRequests(
+        {"t", ".print tran i(v1) v(out)", ".print tran V(1) nosuch", ".print ac vdb(out) v(1)", ".print dc nosuch",
+         ".print noise onoise", ".print pz all", ".print op v(out)", ".print tf all"});
+    SimPlot tran{"tran1",
+                 "t",
+                 {vec("time", 1, {0, 1}), vec("V(1)", 3, {1, 2}), vec("out", 3, {3, 4}), vec("v1#branch", 4, {5, 6})}};
+    SimPlot ac{"ac1",
+               "t",
+               {vec("frequency", 2, {1, 10}, {0, 0}), vec("V(1)", 3, {1, 1}, {0, 0}),
+                vec("out", 3, {0.5, 0.1}, {-0.5, -0.3})}};
+    SimPlot dc{"dc1", "t", {vec("v-sweep", 3, {0, 1}), vec("out", 3, {0, 0.5})}};
+    SimPlot noise{"noise1",
+                  "t",
+                  {vec("frequency", 2, {1, 10}), vec("inoise_spectrum", 5, {1, 2}), vec("onoise_spectrum", 5, {3, 4})}};
+    SimPlot integrated{"noise2", "t", {vec("inoise_total", 5, {1}), vec("onoise_total", 5, {2})}};
+    SimPlot pz{"pz1", "t", {vec("zero(1)", 3, {-1}, {3}), vec("pole(1)", 3, {-2}, {0}), vec("pole(2)", 3, {-4}, {0})}};
+    SimPlot op{"op1", "t", {vec("V(1)", 3, {1}), vec("out", 3, {0.5}), vec("v1#branch", 4, {-1e-3})}};
+    SimPlot tf{"tf1", "t", {vec("v1#Input_impedance", 16, {3e3}), vec("Transfer_function", 0, {0.5})}};
+    ListingInput input;
+    input.echo = {"t", ".END"};
+    for (SimPlot* plot : {&tran, &ac, &dc, &noise, &integrated, &pz, &op, &tf}) {
+        addPrintedColumns(*plot, requests, PhaseUnit::Radians);
+        notePrintedVectors(*plot, requests);
+        input.plots.push_back(*plot);
+    }
+    EXPECT_EQ(tran.printed, (std::vector<std::vector<int>>{{3, 2}, {1}}));
+    EXPECT_TRUE(dc.printed.empty()) << "a statement that names nothing of the plot";
+    EXPECT_EQ(pz.printed, (std::vector<std::vector<int>>{{1, 2, 0}})) << "\"all\" in the order of the names";
+    const std::string text = buildListing(input);
+    const std::vector<std::string> lines = listing_test::lines(text);
+    // The header of the nth table under a title, and its first row.
+    const auto table = [&lines](const std::string& title, int nth) {
+        int seen = 0;
+        for (std::size_t i = 0; i + 4 < lines.size(); ++i)
+            if (lines[i] == "**** " + title && seen++ == nth)
+                return std::make_pair(lines[i + 2], lines[i + 4]);
+        return std::make_pair(std::string("(none)"), std::string());
+    };
+    EXPECT_EQ(table("TRANSIENT ANALYSIS", 0).first, "time i(v1) v(out)");
+    EXPECT_EQ(table("TRANSIENT ANALYSIS", 1).first, "time V(1)");
+    EXPECT_EQ(table("TRANSIENT ANALYSIS", 2).first, "(none)");
+    EXPECT_EQ(table("AC ANALYSIS", 0).first, "frequency vdb(out) V(1) IMAGINARY");
+    EXPECT_EQ(table("DC TRANSFER CURVES", 0).first, "v-sweep v(out)");
+    EXPECT_EQ(table("NOISE SPECTRAL DENSITY CURVES (AC ANALYSIS)", 0).first, "frequency onoise");
+    EXPECT_EQ(table("PZ ANALYSIS", 0),
+              std::make_pair(std::string("pole(1) IMAGINARY pole(2) IMAGINARY zero(1) IMAGINARY"),
+                             std::string("-2.000000000000000e+00 0.000000000000000e+00 -4.000000000000000e+00 "
+                                         "0.000000000000000e+00 -1.000000000000000e+00 3.000000000000000e+00")));
+    EXPECT_EQ(table("TF ANALYSIS", 0), std::make_pair(std::string("Transfer_function v1#Input_impedance"),
+                                                      std::string("5.000000000000000e-01 3.000000000000000e+03")));
+    // Single values are "name = value" lines too, all of them; an operating
+    // point gets no table (ngspice prints none).
+    for (const char* values : {"**** INTEGRATED NOISE\r\n\r\ninoise_total = 1.0", "\r\npole(2) = -4.0",
+                               "**** OPERATING POINT\r\n\r\nV(1) = 1.0", "\r\nv1#Input_impedance = 3.0"})
+        EXPECT_NE(text.find(values), std::string::npos) << values;
+    EXPECT_EQ(table("OPERATING POINT", 0).first, "V(1) = 1.000000000000000e+00");
+    // A "*.PRINT" line per table with a scale, for the output reader.
+    EXPECT_NE(text.find("*.PRINT TRAN i(v1) v(out)\r\n*.PRINT TRAN V(1)\r\n*.PRINT AC vdb(out) V(1)\r\n"
+                        "*.PRINT DC v(out)\r\n*.PRINT NOISE onoise\r\n.END"),
+              std::string::npos);
+    // The raw file keeps every vector of every plot.
+    const std::string raw = buildRawFile(input.plots);
+    std::size_t at = 0;
+    for (int variables : {4, 4, 2, 3, 2, 3, 3, 2}) {
+        at = raw.find("No. Variables: ", at);
+        ASSERT_NE(at, std::string::npos);
+        at += 15;
+        EXPECT_EQ(std::atoi(raw.c_str() + at), variables) << raw.substr(0, at);
+    }
 }
 
 TEST(EngineRunTest, SiblingPathsAndObjective)

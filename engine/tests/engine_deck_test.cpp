@@ -106,6 +106,26 @@ const DeckCase kCases[] = {
      "quitting\nV1 in 0 1\nR1 in 0 1k\n.op\n.control\nforeach k 1 2 3\n  op\n  print i(v1)\n  if $k = 2\n"
      "    quit\n  end\nend\necho never\n.endc\n.end\n",
      {{"i(v1)", {-1e-3, -1e-3, -1e-3, -1e-3}}}},
+    // Statements run one after another as ngspice reads them: a loop's
+    // count and list come from the commands before it.
+    {"loops counted by variables and vectors",
+     "loops\nV1 1 0 1\nR1 1 0 1k\n.control\nlet n = 3\nlet k = 0\nrepeat $&n\n  let k = k + 1\nend\nprint k\n"
+     "set vals = ( 2 4 )\nlet s = 0\nforeach v $vals\n  let s = s + $v\nend\nprint s\n"
+     "let w = vector(4) * 2\nlet t = 0\nforeach x $&w\n  let t = t + $x\nend\nprint t\n"
+     "let lim = 4\nlet c = 0\nwhile c < lim\n  let c = c + 1\nend\nprint c\n.endc\n.end\n",
+     {{"k", {3}}, {"s", {6}}, {"t", {12}}, {"c", {4}}}},
+    // A "goto" of the top level goes back to its label; a quit in a branch
+    // ends the commands, and the circuit's own analysis does not follow.
+    {"a goto at the top level and a quit",
+     "going back\nV1 1 0 1\nR1 1 0 1k\n.op\n.control\nlet i = 0\nlabel again\nlet i = i + 1\nprint i\n"
+     "if i = 3\n  quit\nend\ngoto again\n.endc\n.end\n",
+     {{"i", {1, 2, 3}}}},
+    // A measurement's result is a parameter of a later one, in the block's
+    // run as in the circuit's own that follows it (ngspice -b prints both).
+    {"measurements of measurements with a block",
+     "meas param with a control block\nV1 1 0 PULSE(0 5 0 1u 1u 1m 2m)\nR1 1 0 1k\n.tran 10u 1m\n"
+     ".meas tran fval MAX v(1)\n.meas tran yadd param='fval + 7'\n.control\nrun\n.endc\n.end\n",
+     {{"fval", {5, 5}}, {"yadd", {12, 12}}}},
     // "+" lines continue their statement across comments and blank lines,
     // after an end-of-line comment too.
     {"continuation lines",

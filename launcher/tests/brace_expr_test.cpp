@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <utility>
 
 using namespace launcher;
 
@@ -181,5 +183,101 @@ TEST(BraceExpr, DiffersFromTheParameterLanguage)
         double v = 0;
         ASSERT_EQ(parameters.EvaluateText(c.text, v), 0) << c.text;
         EXPECT_EQ(v, c.param) << c.text;
+    }
+}
+
+// ngspice's comparisons, logical operators and conditional in braces, with
+// the values `ngspice -b` gives (LIM is 1.5, A is 2), and the same values
+// where the parameter language reads the same text.
+TEST(BraceExpr, ConditionalsHaveNgspiceValues)
+{
+    auto names = table({{"LIM", {0, 1.5, {}, {}}}, {"A", {0, 2.0, {}, {}}}});
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"A > LIM ? 3 : 4", 3},
+        {"A>LIM?3:4", 3},
+        {"A < LIM ? 2 : A == 2 ? 5 : 7", 5},
+        {"A >= 2 && A != 3 ? 10 : 20", 10},
+        {"A > 1 || A < 0 ? 1+2*3 : 4", 7},
+        {"!(A > 1) + 1", 1},
+        {"0.3 ? 1 : 2", 1},
+        {"1 ? (0 ? 5 : 6) : 7", 6},
+        {"2 == 2 < 3", 1},
+        {"1 || 0 && 0", 1},
+        {"A - 2 != 0 ? 1/(A - 2) : 0", 0},
+        {"A==2", 1},
+        {"A <= 1.9", 0},
+        {"3 < 2 == 0", 1},
+        {"A>1+1", 0},
+        {"!0 * 3", 3},
+        {"!!2", 1},
+        {"-1 ? 1 : 2", 1},
+        {"0.1+0.2 == 0.3", 0},
+        {"0 ? 2 : 0 ? 3 : 4", 4},
+        {"0 ? 1 : 2 + 3 > 4 ? 5 : 6", 5},
+        {"1 ? 2 : 3 + 10", 2},
+        {"(1 ? 0 : 1) ? 5 : 6", 6},
+    };
+    ParamChain chain(1);
+    chain[0].name = "mainckt";
+    ExprEvaluation parameters;
+    for (const auto& [name, value] : {std::pair{"LIM", "1.5"}, std::pair{"A", "2"}}) {
+        chain[0].entries.push_back({name, std::nullopt, nullptr});
+        std::size_t pos = 0;
+        ASSERT_EQ(parameters.Parse(value, pos, chain[0].entries.back().expression), 0);
+    }
+    for (const auto& c : cases) {
+        const BraceResult r = EvaluateBraceExpression(c.text, names);
+        ASSERT_EQ(r.status, 0) << c.text << " " << r.message;
+        EXPECT_EQ(r.value, c.value) << c.text;
+        std::size_t pos = 0;
+        std::unique_ptr<CompiledExpr> e;
+        ASSERT_EQ(parameters.Parse(c.text, pos, e), 0) << c.text;
+        double v = 0.0;
+        EXPECT_EQ(parameters.Evaluate(chain, &chain[0], nullptr, *e, v), 0) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+    }
+}
+
+// A behavioural expression that holds a value ngspice gives while it
+// simulates goes to ngspice as written, whatever else it holds; so does a
+// conditional ngspice reads its own way. Names the pass knows are written as
+// their values for a copy of a subcircuit.
+TEST(BraceExpr, BehaviouralConditionalsAreLeftToNgspice)
+{
+    auto names = table({{"LIM", {0, 1.5, {}, {}}}, {"TIME", {-1, 0, {}, {}}}});
+    const struct {
+        const char* text;
+        const char* withKnownValues;
+    } cases[] = {
+        {"V(1) > LIM ? 3 : 4", "V(1) > (1.5) ? 3 : 4"},
+        {"v(in) >= 1 && v(in) <= LIM ? 1 : 0", "v(in) >= 1 && v(in) <= (1.5) ? 1 : 0"},
+        {"!(I(V1) > 1m) ? LIM : 0", "!(I(V1) > 1m) ? (1.5) : 0"},
+        {"TIME > 1m ? V(A) : -V(A)", "TIME > 1m ? V(A) : -V(A)"},
+        {"V(A) % 2 ? LIM : 0", "V(A) % 2 ? (1.5) : 0"},
+        {"1 ? 0 ? 5 : 6 : 7", "1 ? 0 ? 5 : 6 : 7"},
+        {"LIM ? 3", "(1.5) ? 3"},
+    };
+    for (const auto& c : cases) {
+        const BraceResult r = EvaluateBraceExpression(c.text, names);
+        EXPECT_EQ(r.status, -1) << c.text << " " << r.message;
+        EXPECT_TRUE(r.keepAsWritten) << c.text;
+        EXPECT_EQ(r.withKnownValues, c.withKnownValues) << c.text;
+    }
+    const struct {
+        const char* text;
+        const char* message;
+    } failures[] = {
+        {"V(1) > NOPE ? 1 : 2", "Parameter not known ->\r"},
+        {"LIM % 2", "Unknown operation ->\r"},
+        {"1 ? 1/0 : 2", "Unknown value ->\r"},
+        {"LIM = 2", "Unknown operation ->\r"},
+    };
+    for (const auto& f : failures) {
+        const BraceResult r = EvaluateBraceExpression(f.text, names);
+        EXPECT_EQ(r.status, 1) << f.text;
+        EXPECT_EQ(r.message, f.message) << f.text;
     }
 }

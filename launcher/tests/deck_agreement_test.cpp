@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -25,6 +26,23 @@ std::string differencesText(const std::vector<std::string>& differences)
     for (const std::string& d : differences)
         text += d + "\n";
     return text;
+}
+
+struct NamedValue {
+    const char* name;
+    std::complex<double> value;
+};
+
+// Each name is read once, with its value.
+void expectReadOnce(const std::map<std::string, std::vector<PrintedValue>>& values,
+                    const std::vector<NamedValue>& expected)
+{
+    for (const NamedValue& e : expected) {
+        const auto found = values.find(e.name);
+        ASSERT_NE(found, values.end()) << e.name;
+        ASSERT_EQ(found->second.size(), 1u) << e.name;
+        EXPECT_NEAR(std::abs(found->second[0].value - e.value), 0, 1e-12 * std::abs(e.value)) << e.name;
+    }
 }
 
 TEST(DeckAgreementPrinted, ReadsWhatNgspicePrints)
@@ -42,29 +60,48 @@ TEST(DeckAgreementPrinted, ReadsWhatNgspicePrints)
                                 "Stack = 0 bytes.\n"
                                 ".param rr = 2k\n";
     const auto values = deckcheck::printedValues(printed);
-    const struct {
-        const char* name;
-        std::complex<double> value;
-    } expected[] = {
+    const std::vector<NamedValue> expected = {
         {"tdelay", 2.78334e-07},
         {"tdelay targ=", 1.328334e-06},
         {"tdelay trig=", 1.05e-06},
         {"v(out)[1]", {9.620209357541625e-01, -1.91145637995870e-01}},
         {"gainsq(dc3.v(2)[6], 2)", 2.25},
         {"t50", 351.5532e-9},
-        {"v-sweep[0]", 0},
-        {"v-sweep[1]", 0.5},
         {"v(2)[0]", 0},
         {"v(2)[1]", {3.333333e-01, -0.1}},
     };
-    for (const auto& e : expected) {
-        const auto found = values.find(e.name);
-        ASSERT_NE(found, values.end()) << e.name;
-        ASSERT_EQ(found->second.size(), 1u) << e.name;
-        EXPECT_NEAR(std::abs(found->second[0].value - e.value), 0, 1e-12 * std::abs(e.value)) << e.name;
-    }
-    EXPECT_EQ(values.size(), std::size(expected)) << "progress lines, warnings, statements and ngspice's resource "
-                                                     "report give no values";
+    expectReadOnce(values, expected);
+    EXPECT_EQ(values.size(), expected.size()) << "progress lines, warnings, statements, ngspice's resource "
+                                                 "report and a table's scale (print repeats it in every table "
+                                                 "of a wide print) give no values";
+}
+
+// The suite's listing prints its tables in a form of its own: each cell is
+// read under the column's name and under print's name of the same vector.
+TEST(DeckAgreementPrinted, ReadsTheListingsTables)
+{
+    const std::string listing = "* a comment\r\n.END\r\n\r\n**** AC ANALYSIS\r\n\r\n"
+                                "frequency V(2) IMAGINARY i(v1) IMAGINARY\r\n\r\n"
+                                "1.0e+01 5.0e-01 -2.5e-01 -1.0e-03 2.0e-04\r\n"
+                                "1.0e+02 4.0e-01 -3.0e-01 -2.0e-03 3.0e-04\r\n\r\n"
+                                "**** NOISE SPECTRAL DENSITY CURVES (AC ANALYSIS)\r\n\r\n"
+                                "frequency onoise\r\n\r\n1.0e+01 3.0e-09\r\n\r\n"
+                                "**** TF ANALYSIS\r\n\r\noutput_impedance_at_V(2)\r\n\r\n6.5e+02\r\n\r\n"
+                                "**** OPERATING POINT\r\n\r\nV(2) = 6.0e-01\r\n";
+    const auto values = deckcheck::printedValues(listing);
+    expectReadOnce(values, {
+                               {"v(2)[0]", {0.5, -0.25}},
+                               {"v(2)[1]", {0.4, -0.3}},
+                               {"i(v1)[1]", {-2e-3, 3e-4}},
+                               {"v1#branch[1]", {-2e-3, 3e-4}},
+                               {"onoise[0]", 3e-9},
+                               {"onoise_spectrum[0]", 3e-9},
+                               {"output_impedanc[0]", 650},
+                               {"output_impedance_at_v(2)[0]", 650},
+                               {"v(2)", 0.6},
+                           });
+    EXPECT_EQ(values.count("frequency[0]"), 0u) << "the scale";
+    EXPECT_EQ(values.count("i(v1)[0]") + values.count("v(2)[2]"), 1u) << "every row, and no more";
 }
 
 TEST(DeckAgreementPrinted, AgreeAsFarAsTheirDigitsSay)

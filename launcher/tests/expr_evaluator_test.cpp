@@ -67,7 +67,7 @@ TEST(ExprEvaluator, ValuesOfExpressions)
         {"0 ? 1 : 1 ? 2 : 3", 2},
         {"1 ? 2 : 0 ? 5 : 6", 2},
         {"0 ? 1 : 0 ? 2 : 3", 3},
-        {"2>1", 2},
+        {"2>1", 1},
         {"PWR(2, 3)", 8},
         {"PWRS(-2, 3)", -8},
         {"PWR(-2, 3)", 8},
@@ -151,14 +151,63 @@ TEST(ExprEvaluator, LowerCaseFunctionIsUndefined)
     EXPECT_EQ(boxes.shown[0].caption, " MARRIKS ");
 }
 
-TEST(ExprEvaluator, ComparisonWithoutBlanksIsOneName)
+// Operators end a name as blanks do: "a>b" compares two names, as it does
+// in ngspice.
+TEST(ExprEvaluator, ComparisonWithoutBlanksComparesNames)
 {
-    std::size_t pos = 0;
-    std::unique_ptr<CompiledExpr> e;
-    ASSERT_EQ(ExprEvaluation{}.Parse("a>b", pos, e), 0);
-    ASSERT_TRUE(e && e->root);
-    EXPECT_EQ(e->root->type, kNodeName);
-    EXPECT_EQ(e->root->name, "a>b");
+    for (const char* text : {"a>b", "a==b", "a!=b", "a<=b", "a&&b", "a||b", "a?b:c"}) {
+        std::size_t pos = 0;
+        std::unique_ptr<CompiledExpr> e;
+        ASSERT_EQ(ExprEvaluation{}.Parse(text, pos, e), 0) << text;
+        ASSERT_TRUE(e && e->root) << text;
+        EXPECT_NE(e->root->type, kNodeName) << text;
+        ASSERT_TRUE(e->root->left) << text;
+        EXPECT_EQ(e->root->left->name, "a") << text;
+        EXPECT_EQ(pos, std::string(text).size()) << text;
+    }
+}
+
+// ngspice's conditionals in a .param beyond what both languages share
+// (brace_expr_test.cpp holds ngspice's values for that): in the arguments of
+// this language's functions (a "," binds looser than a comparison or a
+// conditional), and where ngspice reads them its own way, which is
+// ngspice's to evaluate. A is 2.
+TEST(ExprEvaluator, NgspiceConditionalsInFunctionsAndOfNgspicesOwnReading)
+{
+    ParamChain chain(1);
+    chain[0].name = "mainckt";
+    chain[0].entries.push_back({"A", std::nullopt, parse("2")});
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"MAX(A > 1 ? 2 : 3, 0)", 2},
+        {"MAX(0, A > 1 ? 2 : 3)", 2},
+        {"MIN(1, A == 2)", 1},
+        {"0 ? 1e200*1e200 : 1", 1},
+    };
+    for (const auto& c : cases) {
+        CapturedMessages quiet;
+        double v = -12345.0;
+        EXPECT_EQ(quiet.evaluation.Evaluate(chain, &chain[0], nullptr, *parse(c.text), v), 0) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+        EXPECT_TRUE(quiet.lines.empty()) << c.text << ": " << quiet.lines.front(); // nothing of the branch not taken
+    }
+    // What ngspice reads its own way is ngspice's; a name nothing defines is
+    // an error in either branch.
+    const struct {
+        const char* text;
+        int status;
+    } others[] = {
+        {"1 ? 0 ? 5 : 6 : 7", -1}, {"A ? A ? 8 : 9 : 10", -1}, {"2 ? 3", -1},       {"4 : 5", -1},
+        {"1 ? 2 : 3 : 4", -1},     {"1 ? 2 : NOPE", 1},        {"0 ? NOPE : 3", 1}, {"1 ? 0 ? NOPE : 6 : 7", 1},
+    };
+    for (const auto& c : others) {
+        CapturedMessages quiet;
+        double v = -12345.0;
+        EXPECT_EQ(quiet.evaluation.Evaluate(chain, &chain[0], nullptr, *parse(c.text), v), c.status) << c.text;
+        EXPECT_EQ(quiet.evaluation.LastSweptName(), "") << c.text;
+    }
 }
 
 TEST(ExprEvaluator, ParseStopsWhereTheNextAssignmentBegins)
@@ -355,16 +404,16 @@ TEST(ExprEvaluator, EveryConstructKeepsItsResult)
         // the conditional
         {"1 ? 2 : 3", 0, 2, "", ""},
         {"0 ? 2 : 3", 0, 3, "", ""},
-        {"0.4 ? 2 : 3", 0, 3, "", ""},
+        {"0.4 ? 2 : 3", 0, 2, "", ""},
         {"0.6 ? 2 : 3", 0, 2, "", ""},
         {"(1 ? 2 : 3) + 10", 0, 12, "", ""},
         {"1 + 1 ? 5 : 6", 0, 5, "", ""},
         {"1 ? 2 : 3 ? 4 : 5", 0, 2, "", ""},
         {"0 ? 2 : 0 ? 4 : 5", 0, 5, "", ""},
         {"0 ? 2 : 1 ? 4 : 5", 0, 4, "", ""},
-        {"1 ? 0 ? 4 : 5 : 6", 0, 6, "", ""},
-        {"2 ? 3", 0, 3, "", ""},
-        {"4 : 5", 0, 0, "", ""},
+        {"1 ? 0 ? 4 : 5 : 6", -1, 0, "", ""}, // ngspice's own reading
+        {"2 ? 3", -1, 0, "", ""},
+        {"4 : 5", -1, 0, "", ""},
         // every function of the table
         {"ABS(-2)", 0, 2, "", ""},
         {"ACOS(0.5)", 0, std::acos(0.5), "", ""},

@@ -1,6 +1,7 @@
 // Characters outside ASCII in netlists: folding would blank them and shift
 // the fields of a statement, so a statement that holds one stops the run with
-// its file and line named; comments and .control blocks may hold any.
+// its file and line named; comments and .control blocks may hold any, and a
+// micro sign may follow a number as its scale factor (ngspice reads it as u).
 #include "launcher/include_pass.h"
 #include "launcher/netlist_case.h"
 #include "platform/message_service.h"
@@ -37,6 +38,17 @@ TEST(NetlistCase, FirstNonAsciiStatementLine)
         {"T\n$\xE4\nR1 1 0 1k\n", true, 0},                             // a line that begins with '$' is one
         {"T\n.control\necho \xC3\xA4\n.endc\nR1 1 0 1k\n", true, 0},    // a control block
         {"T\n  .CONTROL\necho \xE4\n  .ENDC\nR1 \xE4 0 1k\n", true, 5}, // and after it
+        // a micro sign right behind a number is its scale factor, as ngspice reads it
+        {"T\nC1 2 0 2\xC2\xB5\n", true, 0},                                           // UTF-8
+        {"T\nC1 2 0 2\xB5\n", true, 0},                                               // Windows-1252
+        {"T\n.PARAM P=1.5\xC2\xB5 Q={2\xC2\xB5*3}\nI1 0 1 3\xC2\xB5\x41\n", true, 0}, // .param, braces, a unit
+        {"T\n.MODEL D1 D(IS=1.\xC2\xB5)\n", true, 0},                                 // behind a decimal point
+        {"T\nR1 N\xC2\xB5 0 1k\n", true, 2},                                          // in a name it is no scale factor
+        {"T\nC1 2 0 \xC2\xB5\n", true, 2},                                            // nor alone
+        {"T\nC1 2 0 2\xCE\xBC\n", true, 2},                                           // the Greek letter mu is none
+        {"T\nC1 2 0 2\xC3\xB5\n", true, 2},                                           // nor another letter ending in B5
+        {"T\n.INC F1\xC2\xB5.INC\n", true, 2},                                        // nor a file name's byte
+        {"T\n.LIB F1\xB5.LIB TT\n", true, 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FirstNonAsciiStatementLine(c.text, c.title), c.line) << c.text;
@@ -62,6 +74,31 @@ TEST(NetlistCase, CommandBlocksOpenAndCloseOnlyAtTheirStatements)
         std::string text = c.text;
         FoldNetlistCase(text);
         EXPECT_EQ(text, c.folded);
+    }
+}
+
+// A micro sign that is a number's scale factor becomes "U", the suite's
+// spelling of what ngspice reads; anywhere else it is folded as before.
+TEST(NetlistCase, MicroSignsOfNumbersFoldToU)
+{
+    struct Case {
+        const char* text;
+        const char* folded;
+    } cases[] = {
+        {"t\nc1 2 0 2\xC2\xB5\n", "T\nC1 2 0 2U\n"},
+        {"t\nc1 2 0 2\xB5\x66\n", "T\nC1 2 0 2UF\n"},
+        {"t\n.model d1 d(is=1.5\xC2\xB5 n=1)\n", "T\n.MODEL D1 D(IS=1.5U N=1)\n"},
+        {"t\nv1 1 0 pwl(0 0 1\xC2\xB5 5\xC2\xB5)\n", "T\nV1 1 0 PWL(0 0 1U 5U)\n"},
+        {"t\n.param q={2\xC2\xB5*lim}\n", "T\n.PARAM Q={2U*LIM}\n"},
+        {"t\nr1 n\xC2\xB5 0 1k\n", "T\nR1 N   0 1K\n"}, // refused before folding
+        {"t\n.inc \"f1\xC2\xB5.inc\"\n", "T\n.INC \"F1\xC2\xB5.INC\"\n"},
+        {"t\n.control\nlet x = 2\xC2\xB5\n.endc\n", "T\n.CONTROL\nlet x = 2\xC2\xB5\n.ENDC\n"},
+        {"t\r\nc1 2 0 2\xC2\xB5\r\n", "T \nC1 2 0 2U \n"},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        FoldNetlistCase(text);
+        EXPECT_EQ(text, c.folded) << c.text;
     }
 }
 
@@ -95,6 +132,35 @@ TEST(NetlistCase, NonAsciiStatementsStopTheIncludePass)
         EXPECT_EQ(boxes.shown.back().text.rfind(c.named, 0), 0u) << boxes.shown.back().text;
         EXPECT_EQ(boxes.shown.back().caption, "Marriks Error Message");
     }
+}
+
+// The Greek letter mu looks like the micro sign: the message says why it is
+// refused.
+TEST(NetlistCase, TheGreekMuIsRefusedWithAHint)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    proj.write("n.cir", "T\nV1 1 0 1\nC1 1 0 2\xCE\xBC\n.END\n");
+    EXPECT_EQ(RunIncludePass(proj.run(), "n.cir", "n.tmp"), 1);
+    ASSERT_FALSE(boxes.shown.empty());
+    const std::string& text = boxes.shown.back().text;
+    EXPECT_EQ(text.rfind("Line 3 of n.cir holds a character outside ASCII", 0), 0u) << text;
+    EXPECT_NE(text.find("The Greek letter mu is no scale factor to ngspice"), std::string::npos) << text;
+}
+
+// Values with the micro sign in the netlist and in an included file pass the
+// include pass as "U".
+TEST(NetlistCase, MicroSignsPassTheIncludePass)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    proj.write("n.cir", "T\nV1 1 0 1\nC1 1 0 2\xC2\xB5\n.PARAM P=5\xB5\n.INC sub.inc\n.END\n");
+    proj.write("sub.inc", "I1 0 1 {3\xC2\xB5*2}\n");
+    ASSERT_EQ(RunIncludePass(proj.run(), "n.cir", "n.tmp"), 0) << proj.run().errors.text;
+    EXPECT_TRUE(boxes.shown.empty());
+    const std::string prepared = proj.read("n.tmp");
+    for (const char* line : {"\nC1 1 0 2U\n", "\n.PARAM P=5U\n", "\nI1 0 1 {3U*2}\n"})
+        EXPECT_NE(prepared.find(line), std::string::npos) << line << " in\n" << prepared;
 }
 
 TEST(NetlistCase, NonAsciiCommentsAndControlBlocksPassTheIncludePass)

@@ -71,7 +71,10 @@ TEST(ParamPass, ParameterSetsGiveCopiesAndListings)
     EXPECT_EQ(log.find("rror"), std::string::npos) << log;
 }
 
-TEST(ParamPass, NestedDefinitionsAreTakenOut)
+// A nested definition stays in the subcircuit it stands in, where ngspice
+// finds it, and so does its copy, made with the values the copy of the
+// subcircuit around it passes.
+TEST(ParamPass, NestedDefinitionsStayInTheirSubcircuit)
 {
     ScratchProject proj;
     platform::ScopedRecordingMessages boxes;
@@ -280,4 +283,163 @@ TEST(ParamPass, UndefinedNamesStopTheRun)
         EXPECT_EQ(boxes.shown[0].text.rfind(c.box, 0), 0u) << boxes.shown[0].text;
         EXPECT_EQ(boxes.shown[0].caption, "Marriks Error Message");
     }
+}
+
+namespace {
+
+// What ngspice's "print" gave in a log, in order: its "v(...) = " lines.
+std::vector<std::string> printedValues(const std::string& log)
+{
+    std::vector<std::string> values;
+    for (std::size_t p = log.find("\nv("); p != std::string::npos; p = log.find("\nv(", p + 1))
+        values.push_back(log.substr(p + 1, log.find('\n', p + 1) - p - 1));
+    return values;
+}
+
+const char* const kPrintBlock = ".control\nop\nprint v(1) v(2) v(3)\n.endc\n.end\n";
+
+} // namespace
+
+// Subcircuits as ngspice scopes them: a call takes the definition inside
+// the subcircuit it stands in, else in the one around it, else the top
+// level's; a name a subcircuit does not define is its caller's. Each case is
+// prepared and run in ngspice, which must print what it prints for the
+// user's netlist (its values beside each case).
+TEST(ParamPass, SubcircuitScopesAsNgspiceHasThem)
+{
+    const struct Case {
+        const char* construct;
+        std::string netlist;
+        std::vector<std::string> printed; // ngspice's, for the user's netlist
+    } cases[] = {
+        {"namesakes in two subcircuits",
+         "T\nI1 1 0 -1mA\nX1 1 0 SUB1\nI2 2 0 -1mA\nX2 2 0 SUB2\nI3 3 0 -1mA\nR3 3 0 1k\n"
+         ".subckt SUB1 a b\n.subckt SUB a b\nR1 a b 4k\n.ends\nX1 a b SUB\nR1 a b 4k\n.ends\n"
+         ".subckt SUB2 a b\n.subckt SUB a b\nR1 a b 2k\n.ends\nX1 a b SUB\nR1 a b 2k\n.ends\n",
+         {"v(1) = 2.000000e+00", "v(2) = 1.000000e+00", "v(3) = 1.000000e+00"}},
+        {"a subcircuit with parameters called inside one without",
+         "T\nV1 1 0 1\nR0 1 2 1k\nX1 2 0 OUTER\nI3 3 0 -1mA\nR3 3 0 1k\n"
+         ".subckt INNER a b PARAMS: A=1k B=2\nR1 a b {A*B}\n.ends\n"
+         ".subckt OUTER a b\nX_U1 a b INNER PARAMS: A=2k B=3\n.ends\n",
+         {"v(1) = 1.000000e+00", "v(2) = 8.571429e-01", "v(3) = 1.000000e+00"}},
+        {"values passed down three levels, defaults and values from the caller's",
+         "T\n.param rbase=1k\nI1 1 0 -1mA\nX1 1 0 OUTER\nI2 2 0 -1mA\nX2 2 0 OUTER gain=3\nI3 3 0 -1mA\nR3 3 0 1k\n"
+         ".subckt INNER a b A=1k B=2\nR1 a b {A*B}\n.ends\n"
+         ".subckt MIDDLE a b rm=2k\n.param rtwice={rm*2}\nX_U1 a b INNER A={rtwice} B=3\nX_U2 a b INNER\n.ends\n"
+         ".subckt OUTER a b gain=2\nX_M1 a b MIDDLE rm={gain*rbase}\nX_M2 a b MIDDLE\n.ends\n",
+         {"v(1) = 8.571429e-01", "v(2) = 8.780488e-01", "v(3) = 1.000000e+00"}},
+        {"a nested definition that uses the parameters of the one around it",
+         "T\nI1 1 0 -1mA\nX1 1 0 P k=3\nI2 2 0 -1mA\nX2 2 0 P\nI3 3 0 -1mA\nX3 3 0 SUB\n"
+         ".subckt SUB a b\nR1 a b 7k\n.ends\n"
+         ".subckt P a b k=2\n.param m={k*2}\n.subckt SUB a b\nR1 a b {k*1k+m*1k}\n.ends\nX1 a b SUB\n.ends\n",
+         {"v(1) = 9.000000e+00", "v(2) = 6.000000e+00", "v(3) = 7.000000e+00"}},
+        {"a definition of the top level that takes its callers' parameter",
+         "T\nI1 1 0 -1mA\nX1 1 0 P k=3\nI2 2 0 -1mA\nX2 2 0 P\nI3 3 0 -1mA\nX3 3 0 Q\n"
+         ".subckt SUBT a b\n.param twice={k*2}\nR1 a b {twice*1k}\n.ends\n"
+         ".subckt P a b k=2\nX1 a b SUBT\n.ends\n.subckt Q a b k=5\nX1 a b SUBT\n.ends\n",
+         {"v(1) = 6.000000e+00", "v(2) = 4.000000e+00", "v(3) = 1.000000e+01"}},
+        {"the models and the later parameters of the subcircuit around",
+         "T\nI1 1 0 -1mA\nX1 1 0 P\nI2 2 0 -1mA\nX2 2 0 P\nI3 3 0 -1mA\nR3 3 0 1k\n"
+         ".subckt P a b\n.model dm D(IS=1e-14)\n.subckt C a b\nD1 a b dm\nX1 a b E\n.ends\n"
+         ".subckt E a b\nR1 a b {kk}\n.ends\n.param kk=5k\nX1 a b C\n.ends\n",
+         {"v(1) = 6.515074e-01", "v(2) = 6.515074e-01", "v(3) = 1.000000e+00"}},
+    };
+    ASSERT_TRUE(fs::exists("/usr/bin/ngspice")) << "ngspice is not installed; tools/install-deps.sh installs it";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.construct);
+        ScratchProject proj;
+        platform::ScopedRecordingMessages boxes;
+        ASSERT_EQ(prepare(proj, "s.cir", c.netlist + kPrintBlock), 0) << proj.run().errors.text;
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
+        std::string log;
+        runNgspice(proj.project() / "s.ckt", log);
+        EXPECT_EQ(log.find("rror"), std::string::npos) << log;
+        EXPECT_EQ(printedValues(log), c.printed) << proj.read("s.ckt") << log;
+    }
+}
+
+// A copy of a nested definition lies in the subcircuit (or the copy of it)
+// where its call finds it, and each copy is made with its own call's values.
+TEST(ParamPass, CopiesLieBesideTheirDefinitions)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    ASSERT_EQ(prepare(proj, "c.cir",
+                      "T\nX1 1 0 SUB1\nX2 2 0 SUB2\nX3 3 0 LEG\n"
+                      ".SUBCKT LEG A B {R=7K}\nR1 A B {R}\n.ENDS\n"
+                      ".SUBCKT SUB1 A B\n.SUBCKT LEG A B {R=4K}\nR1 A B {R}\n.ENDS\nX1 A B LEG\n.ENDS\n"
+                      ".SUBCKT SUB2 A B\n.SUBCKT LEG A B {R=2K}\nR1 A B {R}\n.ENDS\nX1 A B LEG {R=3K}\n.ENDS\n"
+                      ".END\n"),
+              0)
+        << proj.run().errors.text;
+    EXPECT_EQ(proj.read("c.ckt"),
+              "T\nX1 1 0 SUB1__0\n* {}\nX2 2 0 SUB2__0\n* {}\nX3 3 0 LEG__0\n* {}\n"
+              ".SUBCKT LEG__0 A B\nR1 A B 7000\n.ENDS\n"
+              ".SUBCKT SUB1__0 A B\n.SUBCKT LEG__1 A B\nR1 A B 4000\n.ENDS\nX1 A B LEG__1\n* {}\n.ENDS\n"
+              ".SUBCKT SUB2__0 A B\n.SUBCKT LEG__2 A B\nR1 A B 3000\n.ENDS\nX1 A B LEG__2\n"
+              "* {R=3K}\n.ENDS\n.END\n");
+}
+
+// A subcircuit whose parameter the commands alter goes to ngspice as
+// written, with what it calls, so that alterparam finds it by its name; a
+// value passed to a copy that follows an altered parameter of the netlist
+// stays an expression for ngspice. ngspice prints after each alteration
+// what it prints for the user's netlist.
+TEST(ParamPass, SubcircuitsTheCommandsAlterGoToNgspiceAsWritten)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    ASSERT_EQ(prepare(proj, "a.cir",
+                      "T\n.param rpass=2k\nV1 1 0 1\nX1 1 2 DIV\nR2 2 0 1k\nV3 3 0 1\nX3 3 4 PASS rp={rpass*2}\n"
+                      "R4 4 0 1k\nV5 5 0 1\nX5 5 6 OUTER g=2\nR6 6 0 1k\n"
+                      ".subckt INNER a b r=1k\nR1 a b {r}\n.ends\n"
+                      ".subckt DIV a b rint1=1k\nX1 a b INNER r={rint1*2}\n.ends\n"
+                      ".subckt PASS a b rp=1k\nR1 a b {rp}\n.ends\n"
+                      ".subckt OUTER a b g=1\nX1 a b DIV rint1={g*1k}\n.ends\n"
+                      ".control\nop\nprint v(2) v(4) v(6)\nalterparam DIV rint1 = 3k\nreset\nop\n"
+                      "print v(2) v(4) v(6)\nalterparam rpass=500\nreset\nop\nprint v(2) v(4) v(6)\n.endc\n.end\n"),
+              0)
+        << proj.run().errors.text;
+    const std::string out = proj.read("a.ckt");
+    // DIV and INNER as written; the copy of OUTER, whose call of DIV names
+    // its parameter, declares it for ngspice.
+    for (const char* text :
+         {"X1 1 2 DIV\n", ".subckt INNER a b r=1k\nR1 a b {r}\n.ends\n",
+          ".subckt DIV a b rint1=1k\nX1 a b INNER r={rint1*2}\n.ends\n",
+          ".subckt PASS__0 a b rp={(rpass*2)}\nR1 a b {rp}\n", ".subckt OUTER__0 a b g=2\nX1 a b DIV rint1={g*1k}\n"})
+        EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+    ASSERT_TRUE(fs::exists("/usr/bin/ngspice")) << "ngspice is not installed; tools/install-deps.sh installs it";
+    std::string log;
+    runNgspice(proj.project() / "a.ckt", log);
+    EXPECT_EQ(log.find("rror"), std::string::npos) << log;
+    EXPECT_EQ(printedValues(log),
+              (std::vector<std::string>{"v(2) = 3.333333e-01", "v(4) = 2.000000e-01", "v(6) = 2.000000e-01",
+                                        "v(2) = 1.428571e-01", "v(4) = 2.000000e-01", "v(6) = 1.428571e-01",
+                                        "v(2) = 1.428571e-01", "v(4) = 5.000000e-01", "v(6) = 1.428571e-01"}))
+        << out << log;
+}
+
+// A comparison in a passed value or a default is no assignment of its own,
+// and a subcircuit that calls itself stops the run with its name.
+TEST(ParamPass, ListsHoldComparisonsAndNoCallOfItself)
+{
+    {
+        ScratchProject proj;
+        platform::ScopedRecordingMessages boxes;
+        ASSERT_EQ(prepare(proj, "c.cir",
+                          "T\n.PARAM MODE=1\n.SUBCKT S A B G={MODE >= 1 ? 4 : 5}\nR1 A B {G*1K}\n.ENDS\n"
+                          "X1 1 0 S G={MODE == 1 ? 2 : 3}\nX2 2 0 S\n.END\n"),
+                  0)
+            << proj.run().errors.text;
+        const std::string out = proj.read("c.ckt");
+        EXPECT_NE(out.find(".SUBCKT S__0 A B\nR1 A B 2000\n"), std::string::npos) << out;
+        EXPECT_NE(out.find(".SUBCKT S__1 A B\nR1 A B 4000\n"), std::string::npos) << out;
+    }
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    EXPECT_EQ(
+        prepare(proj, "r.cir", "T\n.SUBCKT L A B {N=1}\nR1 A B 1K\nX1 A B L {N=N-1}\n.ENDS\nX1 1 0 L {N=3}\n.END\n"),
+        1);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "\r*** ERROR *** Subckt  L  calls itself");
 }

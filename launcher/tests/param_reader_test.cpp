@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <set>
+#include <tuple>
 
 using namespace launcher;
 using preptest::ScratchProject;
@@ -76,7 +77,6 @@ TEST(ParamReader, ParamsDefaultsAndTheParameterFile)
     EXPECT_EQ(PassErrorCode(proj.run()), 0);
     EXPECT_EQ(r.title, "title; with a semicolon");
     EXPECT_EQ(r.digits, 4);
-    EXPECT_FALSE(r.nested);
     ASSERT_EQ(r.chain.size(), 2u);
     EXPECT_EQ(r.chain[0].name, "mainckt");
     ASSERT_TRUE(entry(r, "mainckt", "B") && entry(r, "mainckt", "B")->value);
@@ -191,17 +191,29 @@ TEST(ParamReader, QuotedValuesAreExpressions)
     }
 }
 
-TEST(ParamReader, ParamsAfterADefinitionBelongToTheMainCircuit)
+// A .PARAM belongs to the definition it stands in, also after the end of a
+// definition nested in it, and to the main circuit after the outermost
+// .ENDS; a nested definition's parameters are apart from those of a
+// namesake elsewhere (ngspice keeps them apart: each call finds its own).
+TEST(ParamReader, ParamsBelongToTheDefinitionTheyStandIn)
 {
     ScratchProject proj;
     proj.write("n.cir", "t\n"
-                        ".subckt S 1 2\n.param X=1\n.subckt T 3 4\n.ends\n.ends\n"
-                        ".param Y=2\n.end\n");
+                        ".subckt S 1 2\n.param X=1\n.subckt T 3 4 R=5\n.param Z=3\n.ends\n.param W=4\n.ends\n"
+                        ".param Y=2\n"
+                        ".subckt U 1 2\n.subckt T 3 4 R=7\n.ends\n.ends\n.subckt T 1 2 R=9\n.ends\n.end\n");
     ParamReadResult r;
     EXPECT_EQ(ReadParams(proj.run(), "n.cir", PrepFolder::Project, r), 0);
-    EXPECT_TRUE(r.nested);
-    EXPECT_TRUE(entry(r, "S", "X"));
-    EXPECT_TRUE(entry(r, "mainckt", "Y"));
+    for (const auto& [context, name, value] :
+         {std::tuple{"S", "X", 1.0}, std::tuple{"S", "W", 4.0}, std::tuple{"S/T", "Z", 3.0},
+          std::tuple{"S/T", "R", 5.0}, std::tuple{"mainckt", "Y", 2.0}, std::tuple{"U/T", "R", 7.0},
+          std::tuple{"T", "R", 9.0}}) {
+        const ParamEntry* found = entry(r, context, name);
+        ASSERT_TRUE(found && found->value) << context << " " << name;
+        EXPECT_DOUBLE_EQ(*found->value, value) << context << " " << name;
+    }
+    EXPECT_FALSE(entry(r, "mainckt", "W"));
+    EXPECT_FALSE(entry(r, "T", "Z"));
 }
 
 // Subcircuit parameters written as bare "name=value" pairs, as ngspice reads

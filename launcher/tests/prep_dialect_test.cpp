@@ -301,3 +301,35 @@ TEST(PrepDialect, MissingIncludeStopsThePreparation)
     std::string log;
     EXPECT_NE(preptest::runNgspice(proj.project() / "m.cir", log), 0) << log;
 }
+
+// A library section read inside a subcircuit is copied in there: its
+// definitions, models and parameters are that subcircuit's, and another
+// subcircuit that reads another section of the same names keeps its own.
+// ngspice gives the prepared netlist the operating point it gives the
+// user's (its values beside).
+TEST(PrepDialect, LibrarySectionsReadInsideSubcircuitsStayThere)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    proj.write("models/cells.lib", ".lib small\n.param rleaf=1k\n.subckt LEAF a b\nR1 a b {rleaf}\n.ends\n"
+                                   ".model dleaf D(IS=1e-14)\n.endl small\n"
+                                   ".lib large\n.param rleaf=3k\n.subckt LEAF a b\nR1 a b {rleaf*2}\n.ends\n"
+                                   ".model dleaf D(IS=1e-12 N=1.2)\n.endl large\n");
+    proj.write("s.cir", "sections in subcircuits\nI1 1 0 -1mA\nX1 1 0 S1\nI2 2 0 -1mA\nX2 2 0 S2\n"
+                        ".subckt S1 a b\n.lib 'models/cells.lib' small\nX1 a b LEAF\nD1 a b dleaf\n.ends\n"
+                        ".subckt S2 a b\n.lib 'models/cells.lib' large\nX1 a b LEAF\nD1 a b dleaf\n.ends\n"
+                        ".op\n.end\n");
+    ASSERT_EQ(prepareNetlist(proj.run(), "s"), "");
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
+    ASSERT_TRUE(preptest::haveNgspice()) << "ngspice is not installed: tools/install-deps.sh installs it";
+    std::string original, simulated;
+    ASSERT_EQ(preptest::runNgspice(proj.project() / "s.cir", original), 0) << original;
+    ASSERT_EQ(preptest::runNgspice(proj.project() / "s.ckt", simulated), 0) << simulated;
+    EXPECT_EQ(simulated.find("rror"), std::string::npos) << simulated;
+    const std::map<std::string, double> expected{{"v(1)", 0.6294408}, {"v(2)", 0.6397074}};
+    for (const auto& points : {operatingPoint(original), operatingPoint(simulated)})
+        for (const auto& [node, value] : expected) {
+            ASSERT_TRUE(points.count(node)) << node << "\n" << simulated;
+            EXPECT_NEAR(points.at(node), value, 1e-7) << node << "\n" << proj.read("s.ckt");
+        }
+}
