@@ -40,6 +40,10 @@ struct EngineOptions {
     // batch's engine finds it once per case and not at every use); empty:
     // found from `netlist` at each use.
     std::string foundNetlist;
+    // Not an argument: the launcher present in the mailbox did not start
+    // this engine (it was run by hand beside it): the engine neither serves
+    // that launcher nor ends when it leaves.
+    bool besideLauncher = false;
 
     // The engine starts its run without waiting for byte 49.
     bool startsRunning() const noexcept { return (runAtOnce || autoMode) && !servesBatch(); }
@@ -125,6 +129,9 @@ inline constexpr std::string_view kCaseApartAnswer = "apart";
 inline constexpr std::string_view kCaseSkippedAnswer = "skipped";
 // The exit status of a run with errors, after which the next run is skipped.
 inline constexpr int kRunWithErrorsStatus = 1;
+// The exit status of a run ended before it finished (told to quit through its
+// mailbox or session, or its launcher gone), which wrote no listing or raw file.
+inline constexpr int kRunEndedStatus = 4;
 
 inline std::string caseAnswerText(int exitStatus)
 {

@@ -10,11 +10,16 @@
 #include "platform/shared_memory.h"
 #include "platform/text.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -71,6 +76,18 @@ bool needsCodeModels(const PreparedDeck& deck, bool servesSession)
            circuitNeedsCodeModels(std::vector<std::string>(deck.circuit.begin() + 1, deck.circuit.end()));
 }
 
+// Whether the circuit's own analyses run after the netlist's command blocks:
+// when the circuit asks for their output (".meas", ".print", ...), as
+// ngspice -b runs them; and when there are no blocks or they made no plot,
+// so that the listing and the raw file hold the circuit's results (ngspice
+// -b makes none then unless asked, ngspice -b -r its raw file). A block
+// that ran the analyses itself ("run", "tran ...") is not followed by
+// another run of them.
+bool circuitRunsAfterBlocks(const PreparedDeck& deck, bool blocksMadePlots)
+{
+    return deck.block.empty() || deck.asksForOutput || !blocksMadePlots;
+}
+
 // ngspice would have run the commands of a ".spiceinit" beside the netlist;
 // the engine reads none unless the user names one (see NgspiceSession).
 std::string unreadInitFileNote(const std::string& netlistPath)
@@ -93,6 +110,51 @@ bool confineProcess(std::string& error)
         return true;
     error = "Error: the engine cannot confine itself (" + error + "); the netlist is not run";
     return false;
+}
+
+// The heap grows by this much beyond each request, and the room above its
+// top is handed huge pages; not under a data limit (the run's memory
+// ceiling) below kLeastDataLimit, which the room would take too much of.
+constexpr std::size_t kHeapStep = std::size_t{64} << 20;
+constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+constexpr rlim_t kLeastDataLimit = rlim_t{16} * kHeapStep;
+
+// Fresh memory costs a page fault per 4 KB page, and on a virtual machine a
+// fault takes longer than the analysis's work in the page: the plots of a
+// big circuit's transient (hundreds of vectors of thousands of points) cost
+// ngspice's library thousands of them, where ngspice's program keeps only
+// what it prints or streams it to its raw file. The heap of the C library
+// (where ngspice's allocations go, through the heap of small blocks) is
+// made to grow in steps of kHeapStep, and the room above its top asks the
+// system for huge pages (2 MB, a fault each); its pages are still taken
+// only when used. A run whose heap has the room already leaves it as it
+// is.
+void growHeapInHugePages()
+{
+    rlimit data{};
+    if (::getrlimit(RLIMIT_DATA, &data) != 0 || (data.rlim_cur != RLIM_INFINITY && data.rlim_cur < kLeastDataLimit))
+        return;
+    if (::mallinfo2().keepcost >= kHeapStep / 2)
+        return;
+    ::mallopt(M_TOP_PAD, static_cast<int>(kHeapStep));
+    // Blocks below the C library's threshold of separate mappings, taken
+    // until the heap grows (by kHeapStep beyond them), then given back.
+    constexpr std::size_t kProbeBytes = std::size_t{96} << 10;
+    constexpr int kMostProbes = 64;
+    const void* const start = ::sbrk(0);
+    std::array<void*, kMostProbes> probes{};
+    int taken = 0;
+    while (taken < kMostProbes && ::sbrk(0) == start)
+        probes[static_cast<std::size_t>(taken++)] = std::malloc(kProbeBytes);
+    for (int k = 0; k < taken; ++k)
+        std::free(probes[static_cast<std::size_t>(k)]);
+    const auto top = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    const std::size_t heapBytes = ::mallinfo2().arena;
+    if (heapBytes == 0 || top == static_cast<std::uintptr_t>(-1))
+        return;
+    const std::uintptr_t from = (top - std::min(heapBytes, kHeapStep) + kHugePage - 1) & ~(kHugePage - 1);
+    if (from < top)
+        ::madvise(reinterpret_cast<void*>(from), top - from, MADV_HUGEPAGE);
 }
 
 } // namespace
@@ -342,12 +404,19 @@ EngineRun::Wait EngineRun::waitForRunCommand()
 
 void EngineRun::quitDuringRun()
 {
+    // Nothing of the run is written: the engine ends non-zero, saying why,
+    // so that whoever started it never takes the run for a finished one.
+    std::cerr << "Tessaly4: the run of " << netlistPath_ << " was ended before it finished ("
+              << (launcherLeft() ? "the launcher that started it ended"
+                                 : "told to quit through the mailbox " + options_.billboardName())
+              << "); no listing or raw file was written\n";
     withdrawSession();
     mailbox_.setByte(IpcBillboard::kSimulatorBusy, 0);
     mailbox_.clearBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorRunningBit);
     mailbox_.release();
     runFolder_.reset();
-    std::_Exit(0);
+    std::cerr.flush();
+    std::_Exit(kRunEndedStatus);
 }
 
 void EngineRun::onProgress(std::string_view report)
@@ -472,11 +541,14 @@ void EngineRun::runDeck(const PreparedDeck& deck, ListingInput& listing, bool& e
     NgspiceSession& spice = NgspiceSession::instance();
     // The "*#" commands that set the run up; the netlist's command blocks in
     // ngspice's interpreter, what they print going where the commands'
-    // output goes; the circuit's own analyses, as ngspice in batch mode runs
-    // them after the blocks when it writes a raw file (not when the blocks
-    // quit, nor when a "*#run" runs them); then the other "*#" commands.
+    // output goes; the circuit's own analyses (see circuitRunsAfterBlocks);
+    // then the other "*#" commands.
     spice.takeQuitAsked(); // of an earlier run in the process
     spice.takeMeasurements();
+    // A batch's engine keeps the memory its cases free for the next one
+    // (its pages are taken once); its small cases are left without the look.
+    if (!options_.oneThread)
+        growHeapInHugePages();
     runCommands(deck.setup.begin(), deck.setup.end(), listing.messages, errors);
     appendAll(listing.messages, spice.takeMessages());
     if (!deck.block.empty()) {
@@ -495,7 +567,8 @@ void EngineRun::runDeck(const PreparedDeck& deck, ListingInput& listing, bool& e
             seenPlots_.insert(std::move(plot));
     }
     const bool blockQuit = spice.takeQuitAsked();
-    if (deck.hasAnalysis && !deck.commandsRun && !blockQuit && !spice.run())
+    if (deck.hasAnalysis && !deck.commandsRun && !blockQuit && circuitRunsAfterBlocks(deck, !spice.plots().empty()) &&
+        !spice.run())
         errors = true;
     appendAll(listing.messages, spice.takeMessages());
     if (spice.exitRequested()) {
@@ -566,11 +639,14 @@ void EngineRun::finish(ListingInput& listing, bool& errors, const std::vector<st
 {
     NgspiceSession& spice = NgspiceSession::instance();
     const std::vector<PrintRequest> prints = printRequests(circuit);
+    const PhaseUnit phase =
+        !prints.empty() && spice.variable("units") == "degrees" ? PhaseUnit::Degrees : PhaseUnit::Radians;
     for (const std::string& name : spice.plots()) {
         SimPlot plot = spice.finishedPlot(name);
         if (plot.title.empty())
             plot.title = title_;
-        addPrintedColumns(plot, prints);
+        addPrintedColumns(plot, prints, phase);
+        notePrintedVectors(plot, prints);
         listing.plots.push_back(std::move(plot));
     }
     if (!writeOutputs(listing))
@@ -599,7 +675,7 @@ int EngineRun::execute()
     const bool startsRunning = options_.startsRunning() || !mailbox_.isOpen();
     const bool staysAfterRun = !options_.autoMode && mailbox_.isOpen();
 
-    launcherAtStart_ = mailbox_.byte(IpcBillboard::kLauncherPresent) != 0;
+    launcherAtStart_ = !options_.besideLauncher && mailbox_.byte(IpcBillboard::kLauncherPresent) != 0;
     // The command byte takes the engine's start state: a run that starts at
     // once is "run on"; a stale quit becomes "pause" for a paused start.
     if (startsRunning)

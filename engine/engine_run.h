@@ -11,11 +11,12 @@
 // 49: 'q' quit, 1 run on, 0 pause; the session's Run, Pause and Quit write
 // the same byte. During an analysis byte 49 is looked at on each of
 // ngspice's progress reports (a few times a second): a pause holds the run
-// there, a quit ends the engine without a listing. An engine that runs at
+// there, a quit ends the engine without a listing, with exit status 4
+// (kRunEndedStatus) and a message on its error stream. An engine that runs at
 // once writes 1 into byte 49 at its start; a paused start replaces a stale
-// 'q' (meant for an earlier engine) by 0. When the launcher was present at
-// the start and leaves, the engine ends too, so that it never waits for a
-// launcher that is gone.
+// 'q' (meant for an earlier engine) by 0. When the launcher that started
+// the engine leaves (see EngineOptions::besideLauncher), the engine ends
+// too, so that it never waits for a launcher that is gone.
 //
 // Started without -nographics where a display is there, the engine shows
 // its window (window_services.h): the state, the analysis's progress, the
@@ -123,9 +124,10 @@ public:
     explicit EngineRun(EngineOptions options, EngineLoaders loaders = {});
     ~EngineRun() override;
     // The whole life; the exit status of the program: 0 after a good run or
-    // a quit, 1 after a run with errors (a command of the netlist that
-    // reported an error, an empty netlist, outputs that cannot be written
-    // and an engine that cannot confine itself too).
+    // a quit while no run went on, 1 after a run with errors (a command of
+    // the netlist that reported an error, an empty netlist, outputs that
+    // cannot be written and an engine that cannot confine itself too); a
+    // quit during a run ends the process with kRunEndedStatus.
     int execute();
 
     // Polling period of the mailbox while waiting, in milliseconds.

@@ -5,6 +5,7 @@
 #include "engine/engine_run.h"
 #include "engine/output_listing.h"
 #include "platform/memory_ceiling.h"
+#include "platform/shared_memory.h"
 #include "platform/text.h"
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -32,7 +34,8 @@ struct SignalEnding {
     std::string mailboxName; // the name it was opened under
     std::string listingPart; // the temporary names of the listing and the raw file
     std::string rawPart;
-    pid_t parent = 0; // the process that started the engine
+    pid_t parent = 0;            // the process that started the engine
+    bool besideLauncher = false; // the run's, see EngineOptions
     // The handlers, once installed, serve every later run of the process
     // (a batch's engine makes many).
     bool handlersInstalled = false;
@@ -99,7 +102,7 @@ void endCleanlyOnSignals(SignalEnding& ending)
         for (const int signal : {SIGTERM, SIGINT, SIGHUP})
             installHandler(signal, endOnSignal);
     ending.handlersInstalled = true;
-    if (ending.mailbox.byte(IpcBillboard::kLauncherPresent) == 0)
+    if (ending.mailbox.byte(IpcBillboard::kLauncherPresent) == 0 || ending.besideLauncher)
         return; // run by hand: the shell's end is no reason to stop
     if (!ending.launcherWatched) {
         installHandler(launcherGoneSignal(), endWhenLauncherGone);
@@ -144,7 +147,9 @@ int printUsage()
                  "               its own (a netlist with commands, a run that is not -automode)\n"
                  "Exit status: 0 a good run, 1 a run with errors, 2 a wrong command line, 3 the run\n"
                  "reached its memory ceiling (KORVALEN_MEMORY_CEILING_MB megabytes, else the setting\n"
-                 "MemoryCeilingMB, else three quarters of the machine's memory).\n";
+                 "MemoryCeilingMB, else three quarters of the machine's memory), 4 the run was told to\n"
+                 "quit (or its launcher ended) before it finished, and wrote no listing or raw file.\n"
+                 "A run started beside another engine in its mailbox keeps to a mailbox of its own.\n";
     return 0;
 }
 
@@ -173,12 +178,103 @@ std::vector<std::string> awaitStandbyRun(bool& confined)
     return run->arguments;
 }
 
+// Whether the launcher present in the mailbox started this engine: the
+// process that started it holds that launcher's lock (see
+// CreateLauncherBillboard), as a launcher and a standby engine's starter do.
+// A mark without a lock file is taken as the launcher's, as before such
+// locks; a lock file that the parent does not hold is another launcher's,
+// or one left by a launcher that was killed.
+bool startedByLauncher(const IpcBillboard& mailbox, const std::string& mailboxName, pid_t parent)
+{
+    if (mailbox.byte(IpcBillboard::kLauncherPresent) == 0)
+        return false;
+    const std::string lockFile =
+        platform::SharedMemory::userFolder() + platform::SharedMemory::systemName(mailboxName + ".launcher");
+    std::error_code failed;
+    if (!std::filesystem::exists(lockFile, failed))
+        return true;
+    const std::filesystem::path descriptors = "/proc/" + std::to_string(parent) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, failed))
+        if (std::filesystem::read_symlink(entry.path(), failed) == lockFile)
+            return true;
+    return false;
+}
+
+// The engine bytes of a mailbox (48 to 52, 55, 668) serve one run at a
+// time. A launcher's engines take its mailbox's bytes (it starts them one
+// after another, and none beside an engine it did not start); an engine run
+// by hand holds the mailbox's engine lock for its run (a block beside the
+// mailbox that only tells that it is held; a holder's lock goes when it
+// ends, by kill -9 too). An engine run by hand that finds the bytes in use
+// (the running bit set, a launcher's batch) keeps to a
+// mailbox of its own, so that neither clears, pauses or quits the other, nor
+// takes the other's status for its own; what the launchers and the viewer
+// follow stays the first run's. One that would wait there for the
+// mailbox's Run would wait for nobody, and a launcher's engine that finds
+// an engine run by hand there would leave its launcher following that
+// engine's bytes: those are refused.
+enum class EngineSlot {
+    Held,       // this run takes the mailbox's engine bytes
+    OwnMailbox, // they are in use; this run has a mailbox of its own
+    Refused,    // they are in use, and this run cannot go elsewhere
+};
+
+EngineSlot claimEngineSlot(engine::EngineOptions& options, platform::SharedMemory& lock, pid_t parent)
+{
+    const std::string shared = options.billboardName();
+    IpcBillboard mailbox;
+    mailbox.open(shared);
+    const bool launcherPresent = mailbox.byte(IpcBillboard::kLauncherPresent) != 0;
+    options.besideLauncher = launcherPresent && !startedByLauncher(mailbox, shared, parent);
+    // Without the lock (a mailbox folder that refuses it) the bytes are shared as before.
+    if (!lock.open(shared + ".engine", 1).ok())
+        return EngineSlot::Held;
+    // A lock may outlive its holder's end for a moment: it counts while the
+    // running bit is set.
+    const bool engineMarked = (mailbox.byte(IpcBillboard::kSimulatorRunning) & IpcBillboard::kSimulatorRunningBit) != 0;
+    const bool byHandThere = !lock.created() && engineMarked;
+    std::string refusal;
+    if (launcherPresent && !options.besideLauncher) {
+        lock.close();
+        // The launcher marks the case it hands its batch's engine itself.
+        constexpr std::uint8_t kBatchMark = IpcBillboard::kSimulatorBatchStart & ~IpcBillboard::kSimulatorRunningBit;
+        const bool batchCase = (mailbox.byte(IpcBillboard::kSimulatorRunning) & kBatchMark) != 0;
+        // A paused start would pause the engine that runs there.
+        if (batchCase || !(byHandThere || (engineMarked && !options.startsRunning())))
+            return EngineSlot::Held;
+        refusal = ", not started by its launcher; the launcher's run is not started";
+    } else {
+        const bool inUse =
+            engineMarked || (mailbox.byte(IpcBillboard::kLauncherPresent) & IpcBillboard::kLauncherBatchBit) != 0;
+        if (!inUse)
+            return EngineSlot::Held;
+        lock.close();
+        if (!options.startsRunning())
+            refusal = ", where this run would wait for Run; it is not started";
+    }
+    if (!refusal.empty()) {
+        std::cerr << "Tessaly4: another engine runs in the mailbox " << shared << refusal << '\n';
+        return EngineSlot::Refused;
+    }
+    options.besideLauncher = false; // its own mailbox holds no launcher
+    options.uniqueBill = true;
+    options.mailbox = shared + ".run-" + std::to_string(::getpid());
+    std::cerr << "Tessaly4: another engine runs in the mailbox " << shared << "; this run keeps to the mailbox "
+              << options.mailbox << '\n';
+    return EngineSlot::OwnMailbox;
+}
+
 // One run of the engine, with the signals that end it leaving its mailbox
 // bytes and outputs in order; its exit status. The signals stay held off
 // once it is over. A batch's engine lends each run the mailbox it keeps open
-// (see case_feed.h), and the handlers' mapping of it stays open too.
-int runEndingCleanly(const engine::EngineOptions& options, SignalEnding& ending, engine::EngineLoaders loaders = {})
+// (see case_feed.h), and the handlers' mapping of it stays open too. The
+// mailbox's engine lock is held for the run only: the engine a launcher
+// starts after a batch's last case may come while the batch's engine ends.
+int runEndingCleanly(engine::EngineOptions options, SignalEnding& ending, engine::EngineLoaders loaders = {})
 {
+    platform::SharedMemory engineLock;
+    if (claimEngineSlot(options, engineLock, ending.parent) == EngineSlot::Refused)
+        return engine::kRunWithErrorsStatus;
     sigset_t every;
     sigfillset(&every);
     sigset_t before;
@@ -191,6 +287,7 @@ int runEndingCleanly(const engine::EngineOptions& options, SignalEnding& ending,
     const std::string netlist = options.nativeNetlistPath();
     ending.listingPart = engine::AtomicFile::temporaryPath(engine::siblingPath(netlist, ".out"));
     ending.rawPart = engine::AtomicFile::temporaryPath(engine::siblingPath(netlist, ".raw"));
+    ending.besideLauncher = options.besideLauncher;
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     endCleanlyOnSignals(ending);
 
@@ -204,6 +301,7 @@ int runEndingCleanly(const engine::EngineOptions& options, SignalEnding& ending,
     ::pthread_sigmask(SIG_BLOCK, &every, nullptr);
     if (loaders.mailbox == nullptr)
         ending.mailbox.release();
+    engineLock.close();
     return status;
 }
 

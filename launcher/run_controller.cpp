@@ -14,6 +14,7 @@
 #include "launcher/tool_launch.h"
 #include "platform/crt_rand.h"
 #include "platform/message_service.h"
+#include "platform/shared_memory.h"
 #include "platform/text.h"
 
 #include <algorithm>
@@ -25,6 +26,15 @@
 namespace launcher {
 
 namespace {
+
+// Whether an engine run by hand holds the mailbox's engine bytes: it holds
+// the mailbox's engine lock for its run (engine/README.md, "Runs side by
+// side"), and a launcher's reset leaves its command and status bytes alone.
+bool EngineRunByHandHolds(const IpcBillboard& mailbox, const std::string& mailboxName)
+{
+    platform::SharedMemory lock;
+    return EngineRunning(mailbox) && lock.open(mailboxName + ".engine", 1).ok() && !lock.created();
+}
 
 using B = IpcBillboard;
 
@@ -256,7 +266,8 @@ bool CRunController::refuseBesideForeignEngine()
         EndFailedAutomaticRun(launcher_, exitcode::Refused, "another simulation runs in its mailbox");
         autoState = AutoRun::Over;
     }
-    ResetRun();
+    // That engine is neither paused nor run on, and keeps its status.
+    ResetRun(EngineBytes::LeftAlone);
     return true;
 }
 
@@ -556,6 +567,15 @@ bool CRunController::waitForEngine()
     return toolWait != ToolWait::None;
 }
 
+// The command byte an ended run or batch leaves for the next run: pause or
+// run, as the user set it. An engine run by hand that holds the mailbox's
+// engine bytes keeps its own: a pause written now would stop it for good.
+void CRunController::LeaveNextRunCommand(IpcBillboard& b) const
+{
+    if (!EngineRunByHandHolds(b, launcher_.billboardName))
+        b.setByte(B::kSimulatorCommand, simPause ? B::kSimulatorPause : B::kSimulatorRun);
+}
+
 void CRunController::endMonteCarlo(bool collect, bool clearStatus)
 {
     B& b = *bill_;
@@ -565,7 +585,7 @@ void CRunController::endMonteCarlo(bool collect, bool clearStatus)
     DropCaseBehind();
     batchEngine.close();
     clearBatchMarks(b);
-    b.setByte(B::kSimulatorCommand, simPause ? B::kSimulatorPause : B::kSimulatorRun);
+    LeaveNextRunCommand(b);
     mcPhase = BatchPhase::NextRun;
     toolWait = ToolWait::None;
     if (clearStatus)
@@ -656,7 +676,7 @@ void CRunController::startMonteCarloCase()
     if (!wasBehind)
         nextCaseNumber();
     if (batchState == BatchState::None) {
-        b.setByte(B::kSimulatorCommand, simPause ? B::kSimulatorPause : B::kSimulatorRun);
+        LeaveNextRunCommand(b);
         mcPhase = BatchPhase::NextRun;
         return;
     }
@@ -759,7 +779,7 @@ void CRunController::endOptimizer(bool summary, bool clearStatus)
     batchState = BatchState::None;
     DisarmBatchAbort(prep_);
     clearBatchMarks(b);
-    b.setByte(B::kSimulatorCommand, simPause ? B::kSimulatorPause : B::kSimulatorRun);
+    LeaveNextRunCommand(b);
     optPhase = BatchPhase::NextRun;
     if (clearStatus)
         b.clear(B::kCompletionStatus);
@@ -809,7 +829,7 @@ void CRunController::OptimizerStep()
             startEngine(stepNetlist, false);
         toolWait = ToolWait::Simulator;
         if (batchState == BatchState::None) {
-            b.setByte(B::kSimulatorCommand, simPause ? B::kSimulatorPause : B::kSimulatorRun);
+            LeaveNextRunCommand(b);
             optPhase = BatchPhase::NextRun;
         }
         return;
@@ -834,7 +854,7 @@ void CRunController::OptimizerStep()
     endOptimizer(false, true);
 }
 
-void CRunController::ResetRun()
+void CRunController::ResetRun(EngineBytes engineBytes)
 {
     B& b = *bill_;
     // An automatic run that is reset before its end ends failed.
@@ -854,10 +874,8 @@ void CRunController::ResetRun()
          {B::kEditorCommand, B::kEditorFile, B::kLetterRequestTool, B::kSchematicCommand, B::kSchematicStartRequest,
           B::kSchematicSaveDone, B::kLetterRequestRun, B::kLetterRequestFile})
         b.clear(off);
-    // The engine's command and status bytes belong to the engine that runs;
-    // one this launcher did not start is neither paused nor run on by them.
-    if (!ForeignEngineRunning(launcher_)) {
-        b.setByte(B::kSimulatorCommand, simPause ? B::kSimulatorPause : B::kSimulatorRun);
+    if (engineBytes == EngineBytes::Reset && !EngineRunByHandHolds(b, launcher_.billboardName)) {
+        LeaveNextRunCommand(b);
         b.clear(B::kCompletionStatus);
     }
     optPhase = BatchPhase::NextRun;

@@ -101,7 +101,13 @@ public:
     // The preprocessing chain on the netlist name; `prepared` receives the file
     // the engine is to run. 0, or non-zero when a pass failed (run reset).
     int RunPreprocessing(bool skipParam, std::string& prepared);
-    void ResetRun();
+    // What a reset does to the engine's command and status bytes (49, 52).
+    enum class EngineBytes {
+        Reset,    // the command byte says run on or pause for the next run; no status
+        LeftAlone // they belong to an engine this launcher did not start
+    };
+    void ResetRun(EngineBytes engineBytes = EngineBytes::Reset);
+    void LeaveNextRunCommand(IpcBillboard& b) const;
     void LoadRunOptions();
     bool RequestSaveBeforeSimulation();
 

@@ -4,6 +4,7 @@
 #include "common/ipc_billboard.h"
 #include "engine/tests/listing_reader.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,14 @@ protected:
     IpcBillboard mailbox_;
 };
 
+int occurrences(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 std::string plotKeyword(const std::string& rawPlotName)
 {
     if (rawPlotName == "Transient Analysis")
@@ -262,28 +271,169 @@ TEST_F(EngineProgramTest, ListingMatchesNgspiceRawFileForEveryAnalysis)
     }
 }
 
+// Derived columns as ngspice prints them: a phase in radians, or in degrees
+// when its variable "units" says so.
 TEST_F(EngineProgramTest, PrintStatementsGetTheirDerivedColumns)
 {
-    const std::string deck = writeDeck("print.cir", "rc print\nV1 in 0 DC 0 AC 1\nR1 in out 1k\nC1 out 0 1u\n"
-                                                    ".ac dec 3 10 10k\n.PRINT AC VDB(OUT) VP(OUT)\n.end\n");
-    platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
-    ASSERT_TRUE(engine.waitForExit(kEventCeilingMs));
-    const auto listing = ListingReader::load((folder_ / "print.out").string());
-    ASSERT_TRUE(listing.has_value());
-    const std::vector<std::string> names = listing->vectors("AC");
-    ASSERT_GE(names.size(), 2u);
-    EXPECT_EQ(names[0], "VDB(OUT)");
-    EXPECT_EQ(names[1], "VP(OUT)");
-    Column f;
-    const std::optional<Column> db = listing->column("AC", "*", "VDB(OUT)", &f);
-    const std::optional<Column> phase = listing->column("AC", "*", "VP(OUT)");
-    const std::optional<Column> out = listing->column("AC", "*", "v(out)");
-    ASSERT_TRUE(db && phase && out);
-    ASSERT_EQ(db->real.size(), out->real.size());
-    for (std::size_t k = 0; k < f.real.size(); ++k) {
-        const double w = 2 * std::numbers::pi * f.real[k] * 1e-3; // omega * RC
-        expectNear(-10 * std::log10(1 + w * w), db->real[k], "VDB(OUT)");
-        expectNear(-std::atan(w) * 180 / std::numbers::pi, phase->real[k], "VP(OUT)");
+    const struct {
+        const char* name;
+        const char* block;
+        double phaseUnit; // of a radian
+    } cases[] = {
+        {"radians", "", 1.0},
+        {"degrees", ".control\nset units=degrees\n.endc\n", 180 / std::numbers::pi},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string deck =
+            writeDeck(std::string(c.name) + ".cir", std::string("rc print\nV1 in 0 DC 0 AC 1\nR1 in out 1k\n") +
+                                                        "C1 out 0 1u\n.ac dec 3 10 10k\n.PRINT AC VDB(OUT) VP(OUT)\n" +
+                                                        c.block + ".end\n");
+        EXPECT_EQ(runEngineAlone(deck), 0);
+        const auto listing = ListingReader::load((folder_ / (std::string(c.name) + ".out")).string());
+        ASSERT_TRUE(listing.has_value());
+        EXPECT_EQ(listing->vectors("AC"), (std::vector<std::string>{"VDB(OUT)", "VP(OUT)"}));
+        Column f;
+        const std::optional<Column> db = listing->column("AC", "*", "VDB(OUT)", &f);
+        const std::optional<Column> phase = listing->column("AC", "*", "VP(OUT)");
+        ASSERT_TRUE(db && phase);
+        ASSERT_EQ(f.real.size(), 10u);
+        ASSERT_EQ(db->real.size(), f.real.size());
+        for (std::size_t k = 0; k < f.real.size(); ++k) {
+            const double w = 2 * std::numbers::pi * f.real[k] * 1e-3; // omega * RC
+            expectNear(-10 * std::log10(1 + w * w), db->real[k], "VDB(OUT)");
+            expectNear(-std::atan(w) * c.phaseUnit, phase->real[k], "VP(OUT)");
+        }
+    }
+}
+
+// The header of the nth table under a title of a listing ("(none)" when
+// there is no such table).
+std::string tableHeader(const std::string& listing, const std::string& title, int nth)
+{
+    const std::vector<std::string> lines = listing_test::lines(listing);
+    int seen = 0;
+    for (std::size_t i = 0; i + 2 < lines.size(); ++i)
+        if (lines[i] == "**** " + title && seen++ == nth)
+            return lines[i + 2];
+    return "(none)";
+}
+
+// A listing's tables hold what the netlist's ".print" statements name, in
+// their order, a table per statement, for every analysis that ngspice prints
+// (ngspice 39 prints the same columns, "v1#branch" for "i(v1)"); an
+// operating point, of which ngspice prints no table, keeps its lines. The
+// raw file keeps every vector. Through the engine alone and through the
+// launcher.
+TEST_F(EngineProgramTest, PrintStatementsChooseTheListedColumns)
+{
+    const std::string circuit = "V1 1 0 DC 1 AC 1 PULSE(0 1 0 1u 1u 1m 2m)\nR1 1 2 1k\nC1 2 0 1u\nR2 2 3 1k\n"
+                                "C2 3 0 1u\nR3 3 0 10k\nC3 1 3 0.1u\n";
+    const struct {
+        const char* name;
+        const char* statements;
+        const char* title;
+        std::vector<std::string> headers; // under the title, in order ("(none)": no more)
+        const char* variables;            // the raw file's count of the first plot's vectors
+    } cases[] = {
+        {"tran",
+         ".tran 20u 1m\n.print tran i(v1) v(2)\n.print tran v(3)",
+         "TRANSIENT ANALYSIS",
+         {"time i(v1) V(2)", "time V(3)", "(none)"},
+         "No. Variables: 5\n"},
+        {"ac",
+         ".ac dec 2 10 1k\n.print ac vdb(3) v(2)",
+         "AC ANALYSIS",
+         {"frequency vdb(3) V(2) IMAGINARY", "(none)"},
+         "No. Variables: 6\n"},
+        {"dc",
+         ".dc v1 0 1 0.5\n.PRINT DC I(V1)",
+         "DC TRANSFER CURVES",
+         {"v-sweep i(v1)", "(none)"},
+         "No. Variables: 5\n"},
+        {"noise",
+         ".noise v(3) v1 dec 2 10 1k\n.print noise all",
+         "NOISE SPECTRAL DENSITY CURVES (AC ANALYSIS)",
+         {"frequency inoise onoise", "(none)"},
+         "No. Variables: 3\n"},
+        {"integrated",
+         ".noise v(3) v1 dec 2 10 1k\n.print noise all",
+         "INTEGRATED NOISE",
+         {"inoise_total onoise_total"},
+         "No. Variables: 3\n"},
+        {"pz",
+         ".pz 1 0 3 0 vol pz\n.print pz all",
+         "PZ ANALYSIS",
+         {"pole(1) IMAGINARY pole(2) IMAGINARY zero(1) IMAGINARY zero(2) IMAGINARY"},
+         "No. Variables: 4\n"},
+        {"op", ".op\n.print op v(2)", "OPERATING POINT", {"V(1) = 1.000000000000000e+00"}, "No. Variables: 4\n"},
+    };
+    for (const bool throughLauncher : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (throughLauncher ? " through the launcher" : " in the engine alone"));
+            const std::string stem = std::string(c.name) + (throughLauncher ? "_l" : "_e");
+            const std::string deck =
+                writeDeck(stem + ".cir", std::string("print ") + c.name + "\n" + circuit + c.statements + "\n.end\n");
+            EXPECT_EQ(throughLauncher ? runThroughLauncher(deck) : runEngineAlone(deck), 0);
+            const std::string listing =
+                listing_test::readWhole((folder_ / (stem + ".out")).string()).value_or(std::string());
+            // The launcher hands the engine the netlist in capitals.
+            for (std::size_t k = 0; k < c.headers.size(); ++k)
+                EXPECT_EQ(platform::asciiLower(tableHeader(listing, c.title, static_cast<int>(k))),
+                          platform::asciiLower(c.headers[k]))
+                    << k << "\n"
+                    << listing;
+            const std::string raw =
+                listing_test::readWhole((folder_ / (stem + ".raw")).string()).value_or(std::string());
+            EXPECT_EQ(raw.find("No. Variables: "), raw.find(c.variables)) << c.variables;
+        }
+    }
+}
+
+// Each analysis runs as often as ngspice -b runs it: the circuit's own
+// analyses follow the command blocks when the circuit asks for their output
+// (".meas", ".print", ".plot", ".four", ".op", ".tf"), not after a block
+// that ran them itself. When nothing runs them (no block, or a block that
+// runs no analysis) ngspice -b makes no results and ngspice -b -r runs them
+// once for its raw file; so does the engine, which always writes one.
+TEST_F(EngineProgramTest, EachAnalysisRunsAsOftenAsInNgspiceBatchMode)
+{
+    const std::string circuit = "V1 1 0 PULSE(0 1 0 1u 1u 1m 2m)\nR1 1 2 1k\nC1 2 0 1u\n";
+    const struct {
+        const char* name;
+        const char* statements;
+        const char* block; // nullptr: none
+        int analyses;      // ngspice's count (of its "No. of Data Rows" lines)
+        bool onlyWithRaw;  // ngspice -b runs none, ngspice -b -r that many
+    } cases[] = {
+        {"run", ".tran 10u 4m", "run\nprint v(2)[10]", 1, false},
+        {"run_meas", ".tran 10u 4m\n.meas tran vmax max v(2)", "run", 2, false},
+        {"run_print", ".tran 10u 4m\n.print tran v(2)", "run", 2, false},
+        {"run_four", ".tran 10u 4m\n.four 500 v(2)", "run", 2, false},
+        {"own_tran", ".tran 10u 4m", "tran 20u 4m", 1, false},
+        {"run_quit", ".tran 10u 4m\n.meas tran vmax max v(2)", "run\nquit", 1, false},
+        {"op", ".op", "op\nprint v(2)", 2, false},
+        {"nothing_run", ".tran 10u 4m", "echo nothing", 1, true},
+        {"no_block", ".tran 10u 4m", nullptr, 1, true},
+    };
+    for (const auto& c : cases) {
+        std::string text = std::string("count ") + c.name + "\n" + circuit + c.statements + "\n";
+        if (c.block != nullptr)
+            text += std::string(".control\n") + c.block + "\n.endc\n";
+        text += ".end\n";
+        const std::string reference = writeDeck(std::string(c.name) + ".cir", text);
+        ASSERT_TRUE(runNgspice(reference, c.onlyWithRaw ? RawFile::Binary : RawFile::None)) << c.name;
+        const std::string said = listing_test::readWhole((folder_ / "reference.log").string()).value_or("");
+        EXPECT_EQ(occurrences(said, "No. of Data Rows"), c.analyses) << c.name << ": ngspice\n" << said;
+        for (const bool throughLauncher : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (throughLauncher ? " through the launcher" : " in the engine alone"));
+            const std::string stem = std::string(c.name) + (throughLauncher ? "_l" : "_e");
+            const std::string deck = writeDeck(stem + ".cir", text);
+            EXPECT_EQ(throughLauncher ? runThroughLauncher(deck) : runEngineAlone(deck), 0);
+            const std::string raw =
+                listing_test::readWhole((folder_ / (stem + ".raw")).string()).value_or(std::string());
+            EXPECT_EQ(occurrences(raw, "Plotname: "), c.analyses);
+        }
     }
 }
 
