@@ -489,7 +489,7 @@ bool CPellmarkReader::rawRowsMatchText(const ListingFile& listing, const Listing
         std::vector<RawColumn> all;
         for (std::size_t v = 0; v < section.names.size(); ++v)
             all.push_back({static_cast<int>(v), section.complex, &values});
-        if (!readRawColumns(raw, section, all, row, row + 1, rawScratch_))
+        if (!rawReader_.read(raw, section, all, row, row + 1))
             return false;
         const std::size_t stride = section.complex ? 2 : 1;
         const bool same = forEachListingRow(listing, table, row, row + 1, [&](std::size_t, std::string_view text) {
@@ -521,7 +521,7 @@ bool CPellmarkReader::readRawRows(const ListingFile& raw, const RawSection& sect
         const int variable = section.variable(table.words[static_cast<std::size_t>(plans[a].column)]);
         columns.push_back({variable, plans[a].complex, &data.axes[a].values});
     }
-    return readRawColumns(raw, section, columns, first, last, rawScratch_);
+    return rawReader_.read(raw, section, columns, first, last);
 }
 
 std::string CPellmarkReader::fullSourcePath() const

@@ -154,7 +154,7 @@ private:
         std::vector<Check> checked; // per table
     };
     std::optional<RawTables> raw_;
-    std::vector<double> rawScratch_;
+    RawColumnReader rawReader_;
     std::size_t cacheLimit_ = TableColumns::kMaxValues;
     std::uint32_t mask_;
 };

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <new>
 #include <thread>
 
 #include <unistd.h>
@@ -211,13 +212,64 @@ bool readRawPoints(const ListingFile& file, const RawSection& section, std::uint
     return true;
 }
 
-// The length of a value printed in the fixed form; 0 when it prints in
-// another (a NaN fails both tests).
-std::uint32_t fixedFormLength(double value) noexcept
+// Whether a value prints in the fixed form: zero, or a magnitude strictly
+// between 1e-98 and 1e99 (a NaN or an infinity does not); it is then 21
+// characters long, and one more when negative. The magnitude's bits are
+// compared as an integer, which orders the non-negative doubles as their
+// values and puts infinities and NaNs above every finite one: one unsigned
+// test for the range, cheaper than three comparisons of doubles.
+constexpr std::uint64_t kMagnitudeBits = ~(std::uint64_t{1} << 63);
+constexpr std::uint64_t kAboveLowest = std::bit_cast<std::uint64_t>(1e-98) + 1;
+constexpr std::uint64_t kRangeWidth = std::bit_cast<std::uint64_t>(1e99) - kAboveLowest;
+
+std::uint64_t printsOtherwise(std::uint64_t bits) noexcept
 {
-    const double magnitude = std::fabs(value);
-    const bool twoDigitExponent = magnitude == 0 || (magnitude > 1e-98 && magnitude < 1e99);
-    return twoDigitExponent ? 21u + (std::signbit(value) ? 1u : 0u) : 0u;
+    const std::uint64_t magnitude = bits & kMagnitudeBits;
+    return static_cast<std::uint64_t>(magnitude != 0) &
+           static_cast<std::uint64_t>(magnitude - kAboveLowest >= kRangeWidth);
+}
+
+struct ValueSigns {
+    std::uint64_t negatives = 0;
+    std::uint64_t unfixed = 0; // values that do not print in the fixed form
+};
+
+// Over `count` values in a row: one pass without a branch.
+ValueSigns signsOfValues(const double* values, std::size_t count) noexcept
+{
+    ValueSigns signs;
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto bits = std::bit_cast<std::uint64_t>(values[k]);
+        signs.negatives += bits >> 63;
+        signs.unfixed += printsOtherwise(bits);
+    }
+    return signs;
+}
+
+// Over the values at offsets `at` of `rows` points of perPoint values.
+ValueSigns signsOfFields(const double* point, std::size_t rows, std::size_t perPoint,
+                         const std::vector<std::size_t>& at) noexcept
+{
+    ValueSigns signs;
+    for (std::size_t r = 0; r < rows; ++r, point += perPoint) {
+        for (const std::size_t a : at) {
+            const auto bits = std::bit_cast<std::uint64_t>(point[a]);
+            signs.negatives += bits >> 63;
+            signs.unfixed += printsOtherwise(bits);
+        }
+    }
+    return signs;
+}
+
+// Whether the offsets are 0 .. perPoint - 1, each once: a row's fields are
+// then all of its point's values.
+bool everyOffsetOnce(std::vector<std::size_t> at, std::size_t perPoint)
+{
+    std::sort(at.begin(), at.end());
+    for (std::size_t k = 0; k < at.size(); ++k)
+        if (at[k] != k)
+            return false;
+    return at.size() == perPoint;
 }
 
 // The layout of the points [first, last) (first a multiple of
@@ -230,7 +282,10 @@ bool rawRowsLayoutPart(const ListingFile& file, const RawSection& section, const
     std::vector<std::size_t> at;
     for (const RawField& f : fields)
         at.push_back(static_cast<std::size_t>(f.variable) * stride + static_cast<std::size_t>(f.part));
-    const std::uint64_t separators = fields.size() - 1 + lineEndBytes;
+    const bool everyValueOnce = everyOffsetOnce(at, perPoint);
+    // A row prints as 21 characters a field, one more for each negative
+    // value, and its separators.
+    const std::uint64_t fixedRow = 21 * fields.size() + fields.size() - 1 + lineEndBytes;
     const std::uint64_t rowsAtOnce = rawRowsAtOnce(section);
     std::vector<double> scratch;
     for (std::uint64_t row = first; row < last;) {
@@ -238,21 +293,22 @@ bool rawRowsLayoutPart(const ListingFile& file, const RawSection& section, const
         if (!readRawPoints(file, section, row, rows, scratch))
             return false;
         const double* point = scratch.data();
-        for (std::size_t r = 0; r < rows; ++r, point += perPoint) {
-            if ((row + r) % ListingTable::kRowsPerMark == 0) {
-                layout.marks.push_back({static_cast<std::size_t>(row + r), layout.bytes});
+        for (std::size_t r = 0; r < rows;) {
+            // The rows up to the next mark at once.
+            const std::uint64_t atRow = row + r;
+            if (atRow % ListingTable::kRowsPerMark == 0) {
+                layout.marks.push_back({static_cast<std::size_t>(atRow), layout.bytes});
                 layout.scaleAtMarks.push_back(point[at.front()]);
             }
-            std::uint64_t length = separators;
-            bool fixed = true;
-            for (const std::size_t a : at) {
-                const std::uint32_t printed = fixedFormLength(point[a]);
-                fixed = fixed && printed != 0;
-                length += printed;
-            }
-            if (!fixed)
+            const std::size_t run = static_cast<std::size_t>(
+                std::min<std::uint64_t>(rows - r, ListingTable::kRowsPerMark - atRow % ListingTable::kRowsPerMark));
+            const ValueSigns signs =
+                everyValueOnce ? signsOfValues(point, run * perPoint) : signsOfFields(point, run, perPoint, at);
+            point += run * perPoint;
+            if (signs.unfixed != 0)
                 return false;
-            layout.bytes += length;
+            layout.bytes += run * fixedRow + signs.negatives;
+            r += run;
         }
         row += rows;
     }
@@ -321,42 +377,195 @@ bool rawRowsLayout(const ListingFile& file, const RawSection& section, const std
     return true;
 }
 
-bool readRawColumns(const ListingFile& file, const RawSection& section, const std::vector<RawColumn>& columns,
-                    std::uint64_t first, std::uint64_t last, std::vector<double>& scratch)
+namespace {
+
+// Whether the columns are the section's, each as it holds it.
+bool rawColumnsValid(const RawSection& section, const std::vector<RawColumn>& columns)
 {
-    if (first >= last)
-        return true;
-    if (last > section.points)
-        return false;
-    const std::size_t perPoint = section.valuesPerPoint();
-    const std::size_t stride = section.complex ? 2 : 1;
-    for (const RawColumn& c : columns) {
+    for (const RawColumn& c : columns)
         if (c.variable < 0 || static_cast<std::size_t>(c.variable) >= section.names.size() ||
             (c.complex && !section.complex))
             return false;
-        c.out->reserve(c.out->size() + static_cast<std::size_t>(last - first) * (c.complex ? 2 : 1));
+    return true;
+}
+
+// Where the points of each column go: its output grown by `points`, the
+// place of its first new value returned. `sizes` keeps the sizes before.
+std::vector<double*> growRawColumns(const std::vector<RawColumn>& columns, std::uint64_t points,
+                                    std::vector<std::size_t>& sizes)
+{
+    std::vector<double*> places;
+    for (const RawColumn& c : columns) {
+        sizes.push_back(c.out->size());
+        c.out->resize(c.out->size() + static_cast<std::size_t>(points) * (c.complex ? 2 : 1));
     }
+    // Taken after every resize; a column sharing an output with one before
+    // it goes after that one's points.
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        places.push_back(columns[k].out->data() + sizes[k]);
+    return places;
+}
+
+void shrinkRawColumns(const std::vector<RawColumn>& columns, const std::vector<std::size_t>& sizes)
+{
+    for (std::size_t k = columns.size(); k-- > 0;)
+        columns[k].out->resize(sizes[k]);
+}
+
+// The points [first, last) of the columns, written from places[k] on for
+// column k (places[k] being its place for point `from`).
+bool readRawRun(const ListingFile& file, const RawSection& section, const std::vector<RawColumn>& columns,
+                const std::vector<double*>& places, std::uint64_t from, std::uint64_t first, std::uint64_t last,
+                std::vector<double>& scratch)
+{
+    const std::size_t perPoint = section.valuesPerPoint();
+    const std::size_t stride = section.complex ? 2 : 1;
     const std::uint64_t rowsAtOnce = rawRowsAtOnce(section);
     for (std::uint64_t row = first; row < last;) {
         const std::size_t rows = static_cast<std::size_t>(std::min(rowsAtOnce, last - row));
         if (!readRawPoints(file, section, row, rows, scratch))
             return false;
-        for (const RawColumn& c : columns) {
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            const RawColumn& c = columns[k];
             const double* value = scratch.data() + static_cast<std::size_t>(c.variable) * stride;
-            std::vector<double>& out = *c.out;
+            const std::size_t width = c.complex ? 2 : 1;
+            double* out = places[k] + static_cast<std::size_t>(row - from) * width;
             if (c.complex) {
-                for (std::size_t r = 0; r < rows; ++r, value += perPoint) {
-                    out.push_back(value[0]);
-                    out.push_back(value[1]);
+                for (std::size_t r = 0; r < rows; ++r, value += perPoint, out += 2) {
+                    out[0] = value[0];
+                    out[1] = value[1];
                 }
             } else {
                 for (std::size_t r = 0; r < rows; ++r, value += perPoint)
-                    out.push_back(*value);
+                    out[r] = *value;
             }
         }
         row += rows;
     }
     return true;
+}
+
+} // namespace
+
+bool readRawColumns(const ListingFile& file, const RawSection& section, const std::vector<RawColumn>& columns,
+                    std::uint64_t first, std::uint64_t last, std::vector<double>& scratch)
+{
+    if (first >= last)
+        return true;
+    if (last > section.points || !rawColumnsValid(section, columns))
+        return false;
+    std::vector<std::size_t> sizes;
+    const std::vector<double*> places = growRawColumns(columns, last - first, sizes);
+    if (readRawRun(file, section, columns, places, first, first, last, scratch))
+        return true;
+    shrinkRawColumns(columns, sizes);
+    return false;
+}
+
+unsigned RawColumnReader::defaultHelpers() noexcept
+{
+    // Past a few readers the copies from the page cache share the memory's
+    // bandwidth and gain nothing.
+    constexpr unsigned kMostHelpers = 4;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min(cores - 1, kMostHelpers);
+}
+
+RawColumnReader::RawColumnReader(unsigned helpers) : helperCount_(helpers), scratch_(1) {}
+
+RawColumnReader::~RawColumnReader()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& helper : helpers_)
+        helper.join();
+}
+
+bool RawColumnReader::read(const ListingFile& file, const RawSection& section, const std::vector<RawColumn>& columns,
+                           std::uint64_t first, std::uint64_t last, std::uint64_t partBytes)
+{
+    if (first >= last)
+        return true;
+    if (last > section.points || !rawColumnsValid(section, columns))
+        return false;
+    const std::uint64_t points = last - first;
+    const std::uint64_t byBytes = points * section.rowBytes() / std::max<std::uint64_t>(1, partBytes);
+    const std::size_t parts = static_cast<std::size_t>(std::clamp<std::uint64_t>(byBytes, 1, helperCount_ + 1));
+    if (parts == 1)
+        return readRawColumns(file, section, columns, first, last, scratch_.front());
+    if (scratch_.size() < parts)
+        scratch_.resize(parts);
+    std::vector<std::size_t> sizes;
+    const std::vector<double*> places = growRawColumns(columns, points, sizes);
+    const std::uint64_t perPart = (points + parts - 1) / parts;
+    const bool read = runParts(parts, [&](std::size_t part) {
+        const std::uint64_t begin = std::min(last, first + perPart * part);
+        const std::uint64_t end = std::min(last, begin + perPart);
+        return readRawRun(file, section, columns, places, first, begin, end, scratch_[part]);
+    });
+    if (!read)
+        shrinkRawColumns(columns, sizes);
+    return read;
+}
+
+namespace {
+
+// A part that cannot have its scratch fails its read rather than the
+// helper thread running it.
+bool runPart(const std::function<bool(std::size_t)>& job, std::size_t part) noexcept
+{
+    try {
+        return job(part);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+} // namespace
+
+bool RawColumnReader::runParts(std::size_t parts, const Job& job)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (helpers_.size() < std::min<std::size_t>(helperCount_, parts - 1))
+        helpers_.emplace_back([this] { serve(); });
+    job_ = &job;
+    parts_ = parts;
+    nextPart_ = 0;
+    finishedParts_ = 0;
+    failed_ = false;
+    wake_.notify_all();
+    while (nextPart_ < parts_) {
+        const std::size_t part = nextPart_++;
+        lock.unlock();
+        const bool ok = runPart(job, part);
+        lock.lock();
+        failed_ = failed_ || !ok;
+        ++finishedParts_;
+    }
+    done_.wait(lock, [this] { return finishedParts_ == parts_; });
+    job_ = nullptr;
+    return !failed_;
+}
+
+void RawColumnReader::serve()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || (job_ != nullptr && nextPart_ < parts_); });
+        if (stopping_)
+            return;
+        const std::size_t part = nextPart_++;
+        const Job* job = job_;
+        lock.unlock();
+        const bool ok = runPart(*job, part);
+        lock.lock();
+        failed_ = failed_ || !ok;
+        if (++finishedParts_ == parts_)
+            done_.notify_one();
+    }
 }
 
 } // namespace filters

@@ -12,10 +12,14 @@
 #include "filters/pellmark/listing_index.h"
 #include "filters/pellmark/listing_lines.h"
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace filters {
@@ -92,8 +96,50 @@ struct RawColumn {
 
 // Appends the points [first, last) of the columns to their outputs, reading
 // the rows a part at a time through `scratch`. False when the file cannot
-// be read there.
+// be read there (the outputs are then as they were).
 bool readRawColumns(const ListingFile& file, const RawSection& section, const std::vector<RawColumn>& columns,
                     std::uint64_t first, std::uint64_t last, std::vector<double>& scratch);
+
+// readRawColumns on helper threads of its own: a long range of points is
+// parted into runs of rows read side by side, each written straight to its
+// place in the outputs. The helpers start with the first long read and are
+// kept until the reader ends, since a viewer reads a plot in many blocks
+// and a thread started per block costs more than its read.
+class RawColumnReader {
+public:
+    // helpers: the threads beside the caller's; 0 reads on the caller's
+    // thread alone.
+    explicit RawColumnReader(unsigned helpers = defaultHelpers());
+    ~RawColumnReader();
+    RawColumnReader(const RawColumnReader&) = delete;
+    RawColumnReader& operator=(const RawColumnReader&) = delete;
+
+    // As readRawColumns; the least bytes of rows a part holds is partBytes.
+    bool read(const ListingFile& file, const RawSection& section, const std::vector<RawColumn>& columns,
+              std::uint64_t first, std::uint64_t last, std::uint64_t partBytes = kPartBytes);
+
+    static constexpr std::uint64_t kPartBytes = std::uint64_t{256} << 10;
+    static unsigned defaultHelpers() noexcept;
+
+private:
+    using Job = std::function<bool(std::size_t part)>;
+    // Runs job(0) .. job(parts - 1) on the helpers and the caller; false
+    // when one of them is.
+    bool runParts(std::size_t parts, const Job& job);
+    void serve();
+
+    unsigned helperCount_;
+    std::vector<std::thread> helpers_;
+    std::vector<std::vector<double>> scratch_; // one per part
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    const Job* job_ = nullptr;
+    std::size_t parts_ = 0;
+    std::size_t nextPart_ = 0;
+    std::size_t finishedParts_ = 0;
+    bool failed_ = false;
+    bool stopping_ = false;
+};
 
 } // namespace filters

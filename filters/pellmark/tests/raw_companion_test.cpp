@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -317,6 +318,9 @@ TEST(PellmarkRawFile, AnIndexBesideItIsTheIndexReadRowByRow)
     right.complex.resize(2);
     const std::vector<RunPlot> threeDigits = changed([](auto& p) { p[0].values[1][1500] = 1e120; });
     const std::vector<RunPlot> notANumber = changed([](auto& p) { p[0].values[2][10] = NAN; });
+    // The run with one value of the transient's last column set: where a
+    // value's printed length changes, the index must read the rows.
+    const auto valued = [&](double value) { return changed([&](auto& p) { p[0].values[2][1700] = value; }); };
     const std::vector<RunPlot> longer = changed([](auto& p) {
         for (Values& v : p[0].values)
             v.push_back(v.back() + 1);
@@ -334,6 +338,15 @@ TEST(PellmarkRawFile, AnIndexBesideItIsTheIndexReadRowByRow)
         {"a wide plot printed as two tables", listingOf({left, right, acSweep()}), rawOf({wide, acSweep()}), true},
         {"a value printed with a three-digit exponent", listingOf(threeDigits), rawOf(threeDigits), false},
         {"a value that is not a number", listingOf(notANumber), rawOf(notANumber), false},
+        {"a value just under 1e99", listingOf(valued(std::nextafter(1e99, 0.0))),
+         rawOf(valued(std::nextafter(1e99, 0.0))), true},
+        {"a value of 1e99", listingOf(valued(1e99)), rawOf(valued(1e99)), false},
+        {"a value just over 1e-98", listingOf(valued(-std::nextafter(1e-98, 1.0))),
+         rawOf(valued(-std::nextafter(1e-98, 1.0))), true},
+        {"a value of 1e-98", listingOf(valued(1e-98)), rawOf(valued(1e-98)), false},
+        {"a negative zero", listingOf(valued(-0.0)), rawOf(valued(-0.0)), true},
+        {"a denormal value", listingOf(valued(-5e-324)), rawOf(valued(-5e-324)), false},
+        {"an infinite value", listingOf(valued(-INFINITY)), rawOf(valued(-INFINITY)), false},
         {"a sign the raw file does not have", listingOf(changed([](auto& p) { p[0].values[2][2000] *= -1; })),
          rawOf(run), false},
         {"more rows than the raw plot's points", listingOf(longer), rawOf(run), false},
@@ -376,6 +389,75 @@ TEST(PellmarkRawFile, AnIndexBesideItIsTheIndexReadRowByRow)
                                                4096))
             << c.what;
         EXPECT_EQ(brokenIndex.tables[0].rows, c.passedOver ? plain.tables[0].rows : 2500u) << c.what;
+    }
+}
+
+// A long read parted among helper threads reads what one plain read reads,
+// wherever the parts' edges fall among the rows and a read's own rows.
+TEST(PellmarkRawFile, ReadsPartedAmongThreadsEqualAPlainRead)
+{
+    RunPlot wide = transient();
+    wide.names.push_back("v(3)");
+    wide.complex.push_back(false);
+    wide.values.push_back(sixteenDigitsShort(kPoints, 7));
+    const std::string path = writeRun("parts", listingOf({wide, acSweep()}), rawOf({wide, acSweep()}));
+    const filters::ListingFile raw(filters::companionRawPath(path));
+    std::vector<filters::RawSection> sections;
+    ASSERT_TRUE(filters::readRawSections(raw, sections));
+    ASSERT_EQ(sections.size(), 2u);
+    struct Case {
+        std::size_t section;
+        std::vector<int> variables;
+        unsigned helpers;
+        std::uint64_t partBytes;
+        std::uint64_t first, last;
+    } cases[] = {
+        {0, {0, 2}, 3, 1, 0, kPoints},           // a part for each helper and the caller
+        {0, {3, 1, 0}, 2, 64, 7, 2999},          // parts of uneven rows, not from row 0
+        {0, {2}, 7, 32, 1000, 1003},             // fewer rows than threads
+        {0, {1}, 1, 1 << 20, 0, kPoints},        // too short to part
+        {0, {0, 1, 2, 3}, 0, 1, 5, kPoints - 5}, // no helpers
+        {1, {0, 1}, 3, 16, 1, 39},               // complex values, their two parts together
+    };
+    for (const Case& c : cases) {
+        const filters::RawSection& section = sections[c.section];
+        std::vector<std::vector<double>> plain(c.variables.size()), parted(c.variables.size());
+        for (auto& p : parted)
+            p = {-1.0}; // appended to, not overwritten
+        for (auto& p : plain)
+            p = {-1.0};
+        std::vector<filters::RawColumn> plainColumns, partedColumns;
+        for (std::size_t k = 0; k < c.variables.size(); ++k) {
+            const bool complex = section.complex && c.variables[k] > 0;
+            plainColumns.push_back({c.variables[k], complex, &plain[k]});
+            partedColumns.push_back({c.variables[k], complex, &parted[k]});
+        }
+        std::vector<double> scratch;
+        ASSERT_TRUE(filters::readRawColumns(raw, section, plainColumns, c.first, c.last, scratch));
+        filters::RawColumnReader reader(c.helpers);
+        // Twice: the helpers are kept between reads.
+        for (int round = 0; round < 2; ++round) {
+            for (auto& p : parted)
+                p = {-1.0};
+            ASSERT_TRUE(reader.read(raw, section, partedColumns, c.first, c.last, c.partBytes));
+            EXPECT_EQ(parted, plain) << c.section << " " << c.first << " " << round;
+        }
+        // The plain read holds the run's values.
+        const RunPlot run = c.section == 0 ? wide : acSweep();
+        for (std::size_t k = 0; k < c.variables.size(); ++k) {
+            const Values& all = run.values[static_cast<std::size_t>(c.variables[k])];
+            const std::size_t width = plainColumns[k].complex ? 2 : 1;
+            ASSERT_EQ(plain[k].size(), 1 + (c.last - c.first) * width);
+            EXPECT_TRUE(std::equal(plain[k].begin() + 1, plain[k].end(), all.begin() + c.first * width))
+                << c.section << " " << k;
+        }
+        // Past the section's points nothing is read; past the file's end the
+        // read fails and leaves the outputs as they were.
+        EXPECT_FALSE(reader.read(raw, section, partedColumns, 0, section.points + 1, 1));
+        filters::RawSection longer = section;
+        longer.points += 100000;
+        EXPECT_FALSE(reader.read(raw, longer, partedColumns, 0, longer.points, 1)) << c.section;
+        EXPECT_EQ(parted, plain) << c.section << " after a failed read";
     }
 }
 
