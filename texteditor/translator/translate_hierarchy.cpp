@@ -210,13 +210,8 @@ std::vector<Assignment> readAssignments(const std::string& text)
         while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
             ++pos;
         if (pos < text.size() && text[pos] == '{') {
-            int depth = 0;
             const std::size_t open = pos;
-            for (; pos < text.size(); ++pos) {
-                depth += text[pos] == '{' ? 1 : text[pos] == '}' ? -1 : 0;
-                if (depth == 0)
-                    break;
-            }
+            pos = ClosingBrace(text, open);
             std::string inner = text.substr(open + 1, std::min(pos, text.size()) - open - 1);
             inner.erase(std::remove_if(inner.begin(), inner.end(), [](char c) { return c == '{' || c == '}'; }),
                         inner.end());

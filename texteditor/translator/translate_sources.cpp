@@ -179,13 +179,8 @@ std::vector<std::string> readTableValues(const std::string& text)
         if (c == ' ' || c == '\t' || c == ',' || c == '(' || c == ')') {
             ++pos;
         } else if (c == '{') {
-            int depth = 0;
             const std::size_t open = pos;
-            for (; pos < text.size(); ++pos) {
-                depth += text[pos] == '{' ? 1 : text[pos] == '}' ? -1 : 0;
-                if (depth == 0)
-                    break;
-            }
+            pos = ClosingBrace(text, open);
             values.push_back(text.substr(open, pos + 1 - open));
             ++pos;
         } else {

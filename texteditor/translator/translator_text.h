@@ -41,6 +41,19 @@ inline void AppendToken(std::string& out, const std::string& token)
     out += ' ';
 }
 
+// The position of the brace that closes the one at open (braces nest), or
+// the text's size when none does.
+inline std::size_t ClosingBrace(std::string_view text, std::size_t open) noexcept
+{
+    int depth = 0;
+    for (std::size_t pos = open; pos < text.size(); ++pos) {
+        depth += text[pos] == '{' ? 1 : text[pos] == '}' ? -1 : 0;
+        if (depth == 0)
+            return pos;
+    }
+    return text.size();
+}
+
 inline bool IsAsciiLetter(char c) noexcept
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
