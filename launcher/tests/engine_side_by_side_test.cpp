@@ -6,6 +6,7 @@
 // the other's mailbox bytes alone, and a run told to quit before it finished
 // says so in its status.
 #include "launcher_test_support.h"
+#include "own_bus_client.h"
 
 #include "engine/engine_options.h"
 #include "launcher/ui/marriks_automation.h"
@@ -86,18 +87,7 @@ protected:
         fs::remove_all(root_, ec);
     }
 
-    static bool clientOfOwnBus()
-    {
-        static int argc = 1;
-        static char arg0[] = "engine_side_by_side_test";
-        static char* argv[] = {arg0, nullptr};
-        static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-        (void)app;
-        if (!bus_.Running() || !platform::sessionBusAvailable())
-            return false;
-        platform::setBusCallTimeout(kEventCeilingMs);
-        return true;
-    }
+    static bool clientOfOwnBus() { return launchertest::ClientOfOwnBus(bus_); }
 
     static fs::path engine() { return fs::path(KORVALEN_ROOT_DIR) / "sm" / "Tessaly4"; }
     static fs::path launcherProgram() { return fs::path(KORVALEN_ROOT_DIR) / "Marriks"; }

@@ -7,6 +7,7 @@
 // that a case needs running while it acts is held by the fake engine until
 // the case lets it finish.
 #include "launcher_test_support.h"
+#include "own_bus_client.h"
 
 #include "launcher/expr_evaluator.h"
 #include "launcher/ui/marriks_automation.h"
@@ -144,18 +145,7 @@ protected:
 
     // This process as a client of the test's own bus, where the launchers
     // publish their objects. False when that bus is not there.
-    static bool clientOfOwnBus()
-    {
-        static int argc = 1;
-        static char arg0[] = "marriks_program_test";
-        static char* argv[] = {arg0, nullptr};
-        static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-        (void)app;
-        if (!bus_.Running() || !platform::sessionBusAvailable())
-            return false;
-        platform::setBusCallTimeout(kEventCeilingMs);
-        return true;
-    }
+    static bool clientOfOwnBus() { return launchertest::ClientOfOwnBus(bus_); }
 
     void TearDown() override
     {
