@@ -57,7 +57,7 @@ struct NetlistScopes {
 // The parameter context of a copy that the parameter pass made, by the
 // copy's name: that of the definition it copies; nullopt for a name that
 // names no copy. A copy answers to its definition's parameters, and the
-// definitions inside it to those of the definitions inside the original.
+// definitions inside it to those of the definitions inside the one it copies.
 using CopyContext = std::function<std::optional<std::string>(const std::string& name)>;
 
 // What ReadScopes reads: the definitions' names, places and nesting alone

@@ -875,7 +875,7 @@ void CRunController::ResetRun(EngineBytes engineBytes)
           B::kSchematicSaveDone, B::kLetterRequestRun, B::kLetterRequestFile})
         b.clear(off);
     if (engineBytes == EngineBytes::Reset && !EngineRunByHandHolds(b, launcher_.billboardName)) {
-        LeaveNextRunCommand(b);
+        b.setByte(B::kSimulatorCommand, simPause ? B::kSimulatorPause : B::kSimulatorRun);
         b.clear(B::kCompletionStatus);
     }
     optPhase = BatchPhase::NextRun;

@@ -149,6 +149,22 @@ private:
     fs::path folder_;
 };
 
+// A scratch folder of the test's own under TEST_TMPDIR, with the folder of
+// its cases and the farm's job folder, and settings that reach the cluster.
+fs::path SlurmTestScratch(const std::string& prefix, const std::string& casesFolder, const LocalSlurm& cluster,
+                          FarmSettings& settings)
+{
+    const char* base = std::getenv("TEST_TMPDIR");
+    std::string pattern = std::string(base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
+    const fs::path scratch = ::mkdtemp(pattern.data());
+    fs::create_directories(scratch / casesFolder);
+    fs::create_directories(scratch / "jobs");
+    settings.slurmConfig = cluster.config;
+    settings.jobRoot = (scratch / "jobs").string();
+    settings.enginePath = kFarmEngine;
+    return scratch;
+}
+
 // A case whose command loop never ends on its own.
 const char* kFarmEndlessNetlist = "* endless\nR1 a 0 1k\nV1 a 0 1\n.control\nlet i = 0\nwhile i >= 0\n"
                                   "let i = i + 1\nend\n.endc\n.end\n";
@@ -170,14 +186,7 @@ protected:
         if (skip_)
             GTEST_SKIP() << problem_;
         ASSERT_EQ(problem_, "");
-        const char* base = std::getenv("TEST_TMPDIR");
-        std::string pattern = std::string(base ? base : "/tmp") + "/farm-slurm-XXXXXX";
-        scratch_ = ::mkdtemp(pattern.data());
-        fs::create_directories(scratch_ / "rc filter");
-        fs::create_directories(scratch_ / "jobs");
-        settings_.slurmConfig = cluster_->config;
-        settings_.jobRoot = (scratch_ / "jobs").string();
-        settings_.enginePath = kFarmEngine;
+        scratch_ = SlurmTestScratch("farm-slurm", "rc filter", *cluster_, settings_);
         std::string error;
         runner_ = MakeFarmCommandRunner(settings_, error);
         ASSERT_NE(runner_, nullptr) << error;
@@ -804,14 +813,7 @@ protected:
         if (skip_)
             GTEST_SKIP() << problem_;
         ASSERT_EQ(problem_, "");
-        const char* base = std::getenv("TEST_TMPDIR");
-        std::string pattern = std::string(base ? base : "/tmp") + "/farm-hiccup-XXXXXX";
-        scratch_ = ::mkdtemp(pattern.data());
-        fs::create_directories(scratch_ / "slow");
-        fs::create_directories(scratch_ / "jobs");
-        settings_.slurmConfig = cluster_->config;
-        settings_.jobRoot = (scratch_ / "jobs").string();
-        settings_.enginePath = kFarmEngine;
+        scratch_ = SlurmTestScratch("farm-hiccup", "slow", *cluster_, settings_);
     }
     void TearDown() override
     {
