@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -578,6 +579,20 @@ TEST_F(MarriksProgram, QuitAfterAFinishedBatchEndsTheLauncher)
     ASSERT_TRUE(WaitForEvent([&] { return readLines(log).size() == 4u; }));
     EXPECT_NE(readLines(log)[3].find("|-montecarlo=1,3|"), std::string::npos) << readLines(log)[3];
     EXPECT_EQ(readLines(log)[3].find("-automode"), std::string::npos) << readLines(log)[3];
+    // That engine logs its start before it marks itself running: the test
+    // waits for its process to end, not only for a clear byte.
+    const std::vector<std::string> feeds = readLines(root_ / "proj" / "fake_engine.feeds");
+    pid_t resultsEngine = 0;
+    ASSERT_TRUE(WaitForEvent([&] {
+        resultsEngine = std::atoi(readFile(root_ / "proj" / "fake_engine.pid").c_str());
+        return resultsEngine > 0 && std::find(feeds.begin(), feeds.end(), std::to_string(resultsEngine)) == feeds.end();
+    }));
+    const auto ended = [&] {
+        const std::string stat = readFile(fs::path("/proc") / std::to_string(resultsEngine) / "stat");
+        const std::size_t paren = stat.rfind(')');
+        return paren == std::string::npos || stat.compare(paren, 3, ") Z") == 0;
+    };
+    ASSERT_TRUE(WaitForEvent(ended)) << "the engine serving the results did not end";
     ASSERT_TRUE(WaitForEvent([&] { return bill_.byte(B::kSimulatorRunning) == 0; }));
     bill_.clear(B::kSimulatorCommand);
     marriks->call("Quit");
