@@ -430,7 +430,8 @@ int ParseNumberText(const char* text, double& value, const NumberReadRules& rule
         return 0;
     if (rules.clampPower)
         power = std::clamp(power, -rules.exponentLimit, rules.exponentLimit);
-    value = sign * static_cast<double>(mantissa) * scaleOf(power);
+    // Zero stays zero under any power (the scale of a large one is infinite).
+    value = mantissa == 0 ? sign * 0.0 : sign * static_cast<double>(mantissa) * scaleOf(power);
     if (suffix == Suffix::Invalid)
         return 0;
 

@@ -1,6 +1,5 @@
 #include "dbbuilder/build_services.h"
 
-#include "platform/byte_stream.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -9,6 +8,9 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace dbbuilder {
 
@@ -52,20 +54,33 @@ std::string BuilderPath(const std::string& folder, std::string_view name)
     return platform::nativePathFor(stored);
 }
 
-namespace {
-
-bool ReadNative(const std::string& native, std::string& text)
+bool ReadWholeText(const std::string& native, std::string& text)
 {
     if (native.empty())
         return false;
-    try {
-        const std::vector<std::uint8_t> bytes = platform::readWholeFile(native);
-        text.assign(bytes.begin(), bytes.end());
-        return true;
-    } catch (const std::exception&) {
+    // Only a regular file (a pipe or a device could be read without end),
+    // and straight into the text: a library of hundreds of megabytes is
+    // read once, not copied again from a byte vector.
+    const platform::RegularFile file = platform::openRegularFile(native);
+    if (file.fd < 0)
         return false;
+    std::string bytes(static_cast<std::size_t>(file.info.st_size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(file.fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
     }
+    ::close(file.fd);
+    bytes.resize(done);
+    text = std::move(bytes);
+    return true;
 }
+
+namespace {
 
 const std::string& DataFolder(const BuildFolders& folders)
 {
@@ -76,8 +91,8 @@ const std::string& DataFolder(const BuildFolders& folders)
 
 bool ReadBuilderFile(const BuildFolders& folders, std::string_view name, std::string& text)
 {
-    return ReadNative(BuilderPath(DataFolder(folders), name), text) ||
-           ReadNative(BuilderPath(folders.program, name), text);
+    return ReadWholeText(BuilderPath(DataFolder(folders), name), text) ||
+           ReadWholeText(BuilderPath(folders.program, name), text);
 }
 
 bool WriteBuilderFile(const BuildFolders& folders, std::string_view name, std::string_view bytes)
@@ -101,17 +116,20 @@ bool WriteBuilderFile(const BuildFolders& folders, std::string_view name, std::s
     return !ec;
 }
 
+bool IsAbsoluteFolderToken(std::string_view token) noexcept
+{
+    return (token.size() >= 2 && token[1] == ':') || (!token.empty() && (token[0] == '/' || token[0] == '\\'));
+}
+
 std::string ResolveFolderToken(const std::string& token, const std::string& programFolder)
 {
-    if (token.size() >= 2 && token[1] == ':')
-        return token;
-    std::string base = WithoutTrailingSlash(programFolder);
-    if (StartsWithNoCase(token, "..")) {
-        const std::size_t slash = base.find_last_of("\\/");
-        base = slash == std::string::npos ? std::string() : base.substr(0, slash);
-    }
-    const std::size_t slash = token.find('\\');
-    return slash == std::string::npos ? base : base + token.substr(slash);
+    std::string stored = token;
+    std::replace(stored.begin(), stored.end(), '/', '\\');
+    if (IsAbsoluteFolderToken(token))
+        return stored;
+    // Relative folders, ".." and "." components included, are taken from
+    // the program folder, where the install's own list ("..\PR") points.
+    return WithoutTrailingSlash(programFolder) + "\\" + stored;
 }
 
 std::size_t FindAtLineStart(std::string_view buffer, std::string_view text, korvalen::PatternSearch& search,
@@ -246,7 +264,7 @@ bool LibraryList::NextToken(std::string& token)
     const std::size_t start = cursor_;
     while (cursor_ < text_.size() && !IsBlank(text_[cursor_]))
         ++cursor_;
-    token = platform::asciiUpper(std::string_view(text_).substr(start, cursor_ - start));
+    token = text_.substr(start, cursor_ - start);
     return !token.empty();
 }
 
@@ -285,7 +303,7 @@ bool LibraryList::Next(LibraryFile& file, BuildReport& report)
             nextFile_ = 0;
             return false;
         }
-        if (token.find(".LIB") != std::string::npos)
+        if (platform::asciiUpper(token).find(".LIB") != std::string::npos)
             continue;
         ListFolder(token, report);
     }

@@ -41,6 +41,9 @@ struct BuildFolders {
 // path would reach kMaxBuilderPath characters.
 std::string BuilderPath(const std::string& folder, std::string_view name);
 
+// The whole file at a native path; false when it cannot be read.
+bool ReadWholeText(const std::string& native, std::string& text);
+
 // The text of a list file (data folder first, then program folder); false
 // when neither can be read.
 bool ReadBuilderFile(const BuildFolders& folders, std::string_view name, std::string& text);
@@ -50,10 +53,13 @@ bool ReadBuilderFile(const BuildFolders& folders, std::string_view name, std::st
 // file as it was. False when it cannot be written.
 bool WriteBuilderFile(const BuildFolders& folders, std::string_view name, std::string_view bytes);
 
-// A folder token of a list file resolved against the program folder: a
-// token with a drive ("C:...") as it is; else the program folder (its parent
-// for a token beginning with "..") followed by the token from its first
-// backslash on. Stored form.
+// True for a folder token that names its folder from a root: a drive
+// ("C:..."), a native absolute path ("/home/...") or a stored one ("\\x").
+bool IsAbsoluteFolderToken(std::string_view token) noexcept;
+
+// A folder token of a list file as written (its case kept, "/" or "\\"),
+// in stored form: an absolute token as it is; a relative one below the
+// program folder, its "." and ".." components kept for the file system.
 std::string ResolveFolderToken(const std::string& token, const std::string& programFolder);
 
 // 0-based position of the first occurrence of `text` (letters in either
@@ -135,14 +141,14 @@ private:
 // ---- library enumeration ----------------------------------------------------------
 
 // One model library of the list: the folder token as "lib.@@@" gives it
-// (upper case) and the file name.
+// and the file name.
 struct LibraryFile {
     std::string folderToken;
     std::string name;
 };
 
 // The model library files of "lib.@@@": for each white-space separated token
-// (upper-cased; a token holding ".LIB" is passed over) the "*.lib" files of
+// (kept as written; a token holding ".LIB" in any case is passed over) the "*.lib" files of
 // its folder in name order. Names with a blank are skipped and reported once
 // per build as "** Skipping invalid name: '<name>'".
 class LibraryList {

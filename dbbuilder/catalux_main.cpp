@@ -26,12 +26,14 @@ int main(int argc, char** argv)
     }
     const std::string program = std::filesystem::path(platform::programPath()).parent_path().string();
     const std::string data = !options.dataFolder.empty() ? options.dataFolder : platform::installRoot();
-    // The log goes beside the program (the install root's dv), where the
-    // editor's Update Part Database opens it.
     const std::string programStored = platform::toStoredPath(program);
-    const BuildFolders folders{data.empty() ? std::string()
-                                            : platform::toStoredPath(std::filesystem::absolute(data).string()),
-                               programStored, programStored};
+    const std::string dataStored =
+        data.empty() ? std::string() : platform::toStoredPath(std::filesystem::absolute(data).string());
+    // A folder named by --data holds everything the run writes, its log
+    // too (the install may be read-only to the user). The install's own
+    // build keeps the log beside the program (the install root's dv), where
+    // the editor's Update Part Database opens it.
+    const BuildFolders folders{dataStored, programStored, options.dataFolder.empty() ? programStored : dataStored};
     if (!options.automatic) {
         QApplication application(argc, argv);
         CataluxWindow window(folders, false, options.lookupSymbols);

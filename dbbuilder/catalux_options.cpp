@@ -39,7 +39,7 @@ const char* CataluxUsage()
     return "usage: Catalux [-a] [-vl | -novl] [--data FOLDER]\n"
            "Compiles the model libraries named by lib.@@@ into the library index\n"
            "index.@@@ and the part database dbase.@@@, writing the log Catalux.log\n"
-           "beside the program.\n"
+           "beside the program (in the --data folder when one is named).\n"
            "Without -a, the main window lets you choose and start compiles.\n"
            "  -a (any flag beginning with a lower-case a)  compile both without a\n"
            "           window and exit\n"

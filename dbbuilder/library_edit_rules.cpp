@@ -1,6 +1,7 @@
 #include "dbbuilder/library_edit_rules.h"
 
 #include "platform/message_service.h"
+#include "platform/user_folders.h"
 
 #include <filesystem>
 
@@ -25,8 +26,37 @@ const char* OccasionText(PendingOccasion occasion)
 
 } // namespace
 
+bool IsInFolder(const std::string& path, const std::string& folder)
+{
+    std::error_code pathError, folderError;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, pathError);
+    const std::filesystem::path within =
+        resolved.lexically_relative(std::filesystem::weakly_canonical(folder, folderError));
+    return !pathError && !folderError && !within.empty() && *within.begin() != "..";
+}
+
+std::string BundledLibraryText(const std::string& path)
+{
+    return "\"" + path +
+           "\" is a library of the installation, which is only read.\n"
+           "Your own libraries belong in \"" +
+           platform::userLibraryFolder() +
+           "\" (Import Spice Model puts its models there): edit one there, then update the part database, "
+           "which compiles the bundled libraries and yours.";
+}
+
+bool LibraryEditRules::RefusedAsBundled(const std::string& path) const
+{
+    if (installRoot_.empty() || !IsInFolder(path, installRoot_))
+        return false;
+    platform::messages().show(BundledLibraryText(path), "Bundled Library", platform::mb::IconWarning);
+    return true;
+}
+
 bool LibraryEditRules::Open(const std::string& path)
 {
+    if (RefusedAsBundled(path))
+        return false;
     if (!editor_.Open(path)) {
         platform::messages().show(LibraryEditor::OpenErrorText(path), "Library Open Error", platform::mb::IconError);
         return false;
@@ -99,7 +129,7 @@ Proceed LibraryEditRules::SaveLibrary(bool askFirst)
         if (answer != platform::id::Yes)
             return answer == platform::id::Cancel ? Proceed::Stay : Proceed::Go;
         target = chooseFile_ ? chooseFile_() : std::string();
-        cancelled = target.empty();
+        cancelled = target.empty() || RefusedAsBundled(target);
     }
 }
 

@@ -13,6 +13,12 @@
 
 namespace dbbuilder {
 
+// Whether `path` lies in `folder` (both native; links and ".." resolved as
+// far as the paths exist).
+bool IsInFolder(const std::string& path, const std::string& folder);
+// What the user is told of a library of the install that was to be edited.
+std::string BundledLibraryText(const std::string& path);
+
 enum class PendingOccasion { NextPart, Saving, Closing };
 // What the window does after a question: go on, or stay where it is.
 enum class Proceed { Go, Stay };
@@ -23,8 +29,14 @@ public:
     using ChooseFile = std::function<std::string()>;
     explicit LibraryEditRules(ChooseFile chooseFile) : chooseFile_(std::move(chooseFile)) {}
 
-    // Opens the library; a failure shows "Library Open Error" and answers
-    // false (the window is then not shown).
+    // The install root (native): its libraries are bundled with the suite
+    // and only read, so a library there is not opened and no save goes
+    // there; the user's own libraries are in platform::userLibraryFolder.
+    // Empty (the default): no folder is refused.
+    void SetInstallRoot(std::string installRoot) { installRoot_ = std::move(installRoot); }
+
+    // Opens the library; a failure, or a library of the install, shows why
+    // and answers false (the window is then not shown).
     bool Open(const std::string& path);
     const LibraryEditor& editor() const noexcept { return editor_; }
     // "Edit Library - <file name and extension>".
@@ -52,7 +64,11 @@ private:
     std::string ShownName() const;
     std::string FileName() const;
 
+    // True, after telling the user, for a path in the install.
+    bool RefusedAsBundled(const std::string& path) const;
+
     ChooseFile chooseFile_;
+    std::string installRoot_;
     LibraryEditor editor_;
     std::vector<ListedPart> parts_;
     int current_ = -1;

@@ -8,8 +8,8 @@
 #include "symbols/qe_ole_storage.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
+#include <unordered_map>
 
 namespace dbbuilder {
 
@@ -241,8 +241,11 @@ public:
 private:
     enum class NameCheck { New, Duplicate, LongName, LongLibrary };
     NameCheck CheckDuplicateName(const std::string& name, const std::string& library);
-    void WriteLine(const IndexItem& item, const LibraryFile& file, const std::string& symbolPath);
-    void ResolveSymbols(std::vector<IndexItem>& items, const std::string& line, const LibraryFile& file);
+    // The library column of the lines of a library file.
+    std::string LibraryPath(const LibraryFile& file) const;
+    // One line of the index, in the library file being compiled.
+    void WriteLine(const IndexItem& item, std::string_view symbolPath);
+    void ResolveSymbols(std::vector<IndexItem>& items, const std::string& line);
     bool DetermineDefaultPath(const std::string& line);
     bool CompileOne(const LibraryFile& file);
 
@@ -257,7 +260,10 @@ private:
     std::unique_ptr<LibraryList> list_;
     std::string libraryPrefix_, symbolPrefix_;
     std::vector<std::string> symbolLines_;
-    std::map<std::string, NameNode> names_;
+    // Looked up by name only: a hash table keeps a library of millions of
+    // names linear.
+    std::unordered_map<std::string, NameNode> names_;
+    std::string libraryPath_; // of the library file being compiled
     std::string defaultSymbolPath_;
     bool defaultDetermined_ = false;
     bool lengthError_ = false;
@@ -313,16 +319,28 @@ IndexBuild::NameCheck IndexBuild::CheckDuplicateName(const std::string& name, co
     return NameCheck::Duplicate;
 }
 
-void IndexBuild::WriteLine(const IndexItem& item, const LibraryFile& file, const std::string& symbolPath)
+std::string IndexBuild::LibraryPath(const LibraryFile& file) const
 {
-    std::string folder = file.folderToken;
-    if (!libraryPrefix_.empty() && folder.find(libraryPrefix_) != std::string::npos)
+    // A native absolute folder is written in stored form, as readers take it.
+    std::string folder =
+        StartsWithNoCase(file.folderToken, "/") ? platform::toStoredPath(file.folderToken) : file.folderToken;
+    if (!libraryPrefix_.empty() && StartsWithNoCase(folder, libraryPrefix_))
         folder = folder.substr(libraryPrefix_.size());
-    const std::string libraryPath = folder + "\\" + file.name;
+    return folder + "\\" + file.name;
+}
+
+void IndexBuild::WriteLine(const IndexItem& item, std::string_view symbolPath)
+{
     const char subKind = !item.symbol.empty() && item.kind != 'A' ? '0' : item.subKind;
     index_ += item.kind;
     index_ += subKind;
-    index_ += " " + item.name + " " + libraryPath + " " + symbolPath + "\r\n";
+    index_ += ' ';
+    index_ += item.name;
+    index_ += ' ';
+    index_ += libraryPath_;
+    index_ += ' ';
+    index_ += symbolPath;
+    index_ += "\r\n";
 }
 
 bool IndexBuild::DetermineDefaultPath(const std::string& line)
@@ -340,7 +358,7 @@ bool IndexBuild::DetermineDefaultPath(const std::string& line)
     return true;
 }
 
-void IndexBuild::ResolveSymbols(std::vector<IndexItem>& items, const std::string& line, const LibraryFile& file)
+void IndexBuild::ResolveSymbols(std::vector<IndexItem>& items, const std::string& line)
 {
     if (!defaultDetermined_)
         DetermineDefaultPath(line);
@@ -357,14 +375,14 @@ void IndexBuild::ResolveSymbols(std::vector<IndexItem>& items, const std::string
             continue;
         if (!item.symbol.empty()) {
             if (!options_.lookupSymbols) {
-                WriteLine(item, file, WithoutSymExtension(item.symbol));
+                WriteLine(item, WithoutSymExtension(item.symbol));
                 item.written = true;
             } else if (open && options_.probe.holds(platform::asciiUpper(WithoutSymExtension(item.symbol)))) {
-                WriteLine(item, file, FoundSymbolPath(line, item.symbol));
+                WriteLine(item, FoundSymbolPath(line, item.symbol));
                 item.written = true;
             }
         } else if (!defaultSymbolPath_.empty()) {
-            WriteLine(item, file, options_.lookupSymbols ? defaultSymbolPath_ : std::string{item.kind, item.subKind});
+            WriteLine(item, options_.lookupSymbols ? defaultSymbolPath_ : std::string{item.kind, item.subKind});
             item.written = true;
         }
     }
@@ -376,11 +394,7 @@ void IndexBuild::ResolveSymbols(std::vector<IndexItem>& items, const std::string
 bool IndexBuild::CompileOne(const LibraryFile& file)
 {
     std::string text;
-    const std::string native = list_->NativePath(file);
-    try {
-        const std::vector<std::uint8_t> bytes = platform::readWholeFile(native);
-        text.assign(bytes.begin(), bytes.end());
-    } catch (const std::exception&) {
+    if (!ReadWholeText(list_->NativePath(file), text)) {
         report_.Status("Cannot open file: " + platform::shownPath(file.folderToken + "\\" + file.name));
         return true;
     }
@@ -405,11 +419,12 @@ bool IndexBuild::CompileOne(const LibraryFile& file)
             return false;
         }
     }
+    libraryPath_ = LibraryPath(file);
     if (options_.lookupSymbols) {
         for (const std::string& line : symbolLines_)
-            ResolveSymbols(items, line, file);
+            ResolveSymbols(items, line);
     } else {
-        ResolveSymbols(items, std::string(), file);
+        ResolveSymbols(items, std::string());
     }
     if (defaultSymbolPath_.empty()) {
         // Without the generic symbol library no index is worth writing.
@@ -536,11 +551,11 @@ bool ReadPathPrefix(std::string_view listText, std::string& prefix)
             ++pos;
         if (line.empty())
             continue;
-        if (line[0] != '.' && !(line.size() >= 2 && line[1] == ':'))
+        if (line[0] != '.' && !IsAbsoluteFolderToken(line))
             return false;
         if (!found) {
-            prefix = platform::asciiUpper(line);
-            if (!prefix.empty() && (prefix.back() == '\\' || prefix.back() == ':'))
+            prefix = std::string(line);
+            if (!prefix.empty() && (prefix.back() == '\\' || prefix.back() == '/' || prefix.back() == ':'))
                 prefix.pop_back();
             found = true;
         }

@@ -38,9 +38,10 @@ bool KindOfModelType(std::string_view type, char& kind, char& subKind);
 // cannot be indexed go to the status list.
 std::vector<IndexItem> CompileLibraryText(std::string_view text, BuildReport& report);
 
-// The list rule of "lib.@@@" and "sym.@@@": every non-empty line begins with
-// "." or has ":" second. The first such line, upper case and without a
-// trailing "\" or ":", is the prefix; false when a line breaks the rule.
+// The list rule of "lib.@@@" and "sym.@@@": every non-empty line is a
+// relative path beginning with "." or an absolute one (a drive, "/" or "\").
+// The first such line, as written but without a trailing "\", "/" or ":", is the
+// prefix; false when a line breaks the rule.
 bool ReadPathPrefix(std::string_view listText, std::string& prefix);
 
 // Whether a symbol library holds a symbol (stream name without ".SYM"):

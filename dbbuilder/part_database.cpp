@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <unordered_map>
 
 namespace dbbuilder {
 
@@ -118,8 +117,8 @@ int ReadEntry(std::string_view entry, std::uint32_t library, PartRecords& into, 
     if (text.empty())
         return 0;
     text += '\r';
-    if (into.records.size() == into.records.capacity())
-        into.records.reserve(into.records.size() + 1000);
+    // The vector's own geometric growth: a fixed step would copy the
+    // records over and over on a library of millions of entries.
     into.records.push_back({std::move(text), library});
     return 0;
 }
@@ -156,6 +155,87 @@ std::array<std::string, 5> SplitFields(std::string_view record, bool keepBlanks)
 }
 
 enum Field { kPartNumber, kSimulatorName, kType, kSubType, kDescription };
+
+// Field `index` of a record as SplitFields keeps it with its blanks: up to
+// the next ";", CR or LF, at most 255 characters.
+std::string_view FieldView(std::string_view record, std::size_t index)
+{
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < index; ++k) {
+        const std::size_t semicolon = record.find_first_of(";\r\n", start);
+        if (semicolon == std::string_view::npos || record[semicolon] != ';')
+            return {};
+        start = semicolon + 1;
+    }
+    const std::size_t end = std::min(record.find_first_of(";\r\n", start), record.size());
+    return record.substr(start, std::min<std::size_t>(end - start, 255));
+}
+
+constexpr char LowerAscii(char c) noexcept
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The first record of each key of one field (part numbers compared without
+// regard to the case of ASCII letters, simulator names exactly), in a flat
+// open-addressing table of record numbers: millions of records are checked
+// without a node or a copy of a key each.
+class FirstOccurrences {
+public:
+    FirstOccurrences(const PartRecords& parts, std::size_t field, bool foldCase)
+        : parts_(parts), field_(field), foldCase_(foldCase)
+    {
+        std::size_t size = 16;
+        while (size < 2 * parts.records.size())
+            size *= 2;
+        slots_.assign(size, kEmpty);
+    }
+
+    // The record that first had the key of record `record`, which is noted
+    // when it is the first (the answer is then `record` itself). Records are
+    // asked in order.
+    std::size_t FirstOf(std::size_t record)
+    {
+        const std::string_view key = Key(record);
+        const std::uint64_t hash = Hash(key);
+        const std::uint64_t tag = hash >> 32;
+        for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+            if (slots_[at] == kEmpty) {
+                slots_[at] = (tag << 32) | static_cast<std::uint32_t>(record);
+                return record;
+            }
+            const auto other = static_cast<std::size_t>(slots_[at] & 0xFFFFFFFFu);
+            if ((slots_[at] >> 32) == tag && Equal(Key(other), key))
+                return other;
+        }
+    }
+
+private:
+    static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+
+    std::string_view Key(std::size_t record) const { return FieldView(parts_.records[record].text, field_); }
+    std::uint64_t Hash(std::string_view key) const noexcept
+    {
+        std::uint64_t hash = 14695981039346656037ull;
+        for (const char c : key)
+            hash = (hash ^ static_cast<unsigned char>(foldCase_ ? LowerAscii(c) : c)) * 1099511628211ull;
+        return hash ^ (hash >> 29);
+    }
+    bool Equal(std::string_view a, std::string_view b) const noexcept
+    {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (foldCase_ ? LowerAscii(a[i]) != LowerAscii(b[i]) : a[i] != b[i])
+                return false;
+        return true;
+    }
+
+    const PartRecords& parts_;
+    std::size_t field_;
+    bool foldCase_;
+    std::vector<std::uint64_t> slots_;
+};
 
 int ModeOfType(std::string_view type)
 {
@@ -252,11 +332,12 @@ bool CompareResistorTail(std::string_view a, std::size_t& i, std::string_view b,
     return true;
 }
 
-int CompareNumeric(const std::string& a, const std::string& b)
+// Both texts are followed by a NUL (the number reader reads up to it).
+int CompareNumeric(std::string_view a, std::string_view b)
 {
     double av = 0, bv = 0;
-    const bool aNumber = ParseEngNumber(a.c_str(), av) == 1;
-    const bool bNumber = ParseEngNumber(b.c_str(), bv) == 1;
+    const bool aNumber = ParseEngNumber(a.data(), av) == 1;
+    const bool bNumber = ParseEngNumber(b.data(), bv) == 1;
     if (aNumber && bNumber && av != bv)
         return av > bv ? 1 : -1;
     // A number sorts before a text that is none.
@@ -265,18 +346,74 @@ int CompareNumeric(const std::string& a, const std::string& b)
     return ComparePartTexts(a, b, 2);
 }
 
-// The sort keys of a record, made once.
+// The sort keys of one record: its fields without blanks, each followed by
+// a NUL in the store they live in, and the mode of its type.
 struct SortKey {
-    std::array<std::string, 5> fields;
+    std::array<std::string_view, 5> fields;
     int mode = 0;
 };
 
-SortKey MakeKey(std::string_view record)
-{
-    SortKey key{SplitFields(record, false), 0};
-    key.mode = ModeOfType(key.fields[kType]);
-    return key;
-}
+// The sort keys of many records in one store of text: a few bytes a record
+// beside its key text, so that millions of records sort without an
+// allocation each.
+class SortKeys {
+public:
+    explicit SortKeys(std::size_t records) { spans_.reserve(records); }
+
+    void Add(std::string_view record)
+    {
+        Span span{text_.size(), {}, 0};
+        std::size_t field = 0, fieldStart = text_.size();
+        auto close = [&] {
+            span.lengths[field] = static_cast<std::uint8_t>(text_.size() - fieldStart);
+            text_ += '\0';
+            fieldStart = text_.size();
+        };
+        for (const char c : record) {
+            if (c == '\r' || c == '\n')
+                break;
+            if (c == ';') {
+                close();
+                if (++field == span.lengths.size())
+                    break;
+                continue;
+            }
+            if (c != ' ' && c != '\t' && text_.size() - fieldStart < 255)
+                text_ += c;
+        }
+        for (; field < span.lengths.size(); ++field)
+            close();
+        span.mode = static_cast<std::uint8_t>(ModeOfType(Field(span, kType)));
+        spans_.push_back(span);
+    }
+
+    SortKey Key(std::size_t record) const
+    {
+        const Span& span = spans_[record];
+        SortKey key;
+        for (std::size_t f = 0; f < key.fields.size(); ++f)
+            key.fields[f] = Field(span, f);
+        key.mode = span.mode;
+        return key;
+    }
+
+private:
+    struct Span {
+        std::size_t start;
+        std::array<std::uint8_t, 5> lengths;
+        std::uint8_t mode;
+    };
+    std::string_view Field(const Span& span, std::size_t field) const
+    {
+        std::size_t at = span.start;
+        for (std::size_t f = 0; f < field; ++f)
+            at += span.lengths[f] + 1u;
+        return std::string_view(text_).substr(at, span.lengths[field]);
+    }
+
+    std::string text_;
+    std::vector<Span> spans_;
+};
 
 int CompareKeys(const SortKey& a, const SortKey& b)
 {
@@ -388,32 +525,32 @@ int CheckFieldCounts(const PartRecords& parts, BuildReport& report)
 
 int CheckDuplicateParts(const PartRecords& parts, BuildReport& report, BuildProgress& progress)
 {
-    struct Seen {
-        std::uint32_t library;
-        bool reported;
-    };
-    std::unordered_map<std::string, Seen> numbers, names;
-    int result = 0;
-    auto check = [&](std::unordered_map<std::string, Seen>& table, const std::string& key, std::uint32_t library,
-                     const char* what) {
-        const auto [it, inserted] = table.try_emplace(key, Seen{library, false});
-        if (inserted)
-            return false;
-        if (!it->second.reported) {
-            report.Both(std::string(what) + key + " in " + parts.libraries[it->second.library]);
-            it->second.reported = true;
+    const std::size_t n = parts.records.size();
+    FirstOccurrences numbers(parts, kPartNumber, true), names(parts, kSimulatorName, false);
+    // Whether the first occurrence of a repeated key was reported already.
+    std::vector<bool> numberReported(n), nameReported(n);
+    auto reportRepeat = [&](std::size_t first, std::size_t repeat, std::vector<bool>& reported,
+                            const std::string& line) {
+        if (!reported[first]) {
+            report.Both(line + parts.libraries[parts.records[first].library]);
+            reported[first] = true;
         }
-        report.Both(std::string(what) + key + " in " + parts.libraries[library]);
-        return true;
+        report.Both(line + parts.libraries[parts.records[repeat].library]);
     };
-    progress.SetStage(2, 0, static_cast<long>(parts.records.size()), 0.22);
+    int result = 0;
+    progress.SetStage(2, 0, static_cast<long>(n), 0.22);
     report.Status("Checking for Duplicates...");
-    for (std::size_t i = 0; i < parts.records.size(); ++i) {
-        const std::array<std::string, 5> fields = SplitFields(parts.records[i].text, true);
-        check(numbers, platform::asciiUpper(fields[kPartNumber]), parts.records[i].library,
-              "-- Warning: Duplicate Part Number ");
-        if (check(names, fields[kSimulatorName], parts.records[i].library, "** Error: Duplicate Part Name "))
+    for (std::size_t i = 0; i < n; ++i) {
+        if (const std::size_t first = numbers.FirstOf(i); first != i)
+            reportRepeat(first, i, numberReported,
+                         "-- Warning: Duplicate Part Number " +
+                             platform::asciiUpper(FieldView(parts.records[i].text, kPartNumber)) + " in ");
+        if (const std::size_t first = names.FirstOf(i); first != i) {
+            reportRepeat(first, i, nameReported,
+                         "** Error: Duplicate Part Name " +
+                             std::string(FieldView(parts.records[i].text, kSimulatorName)) + " in ");
             result = kDuplicateNames;
+        }
         if (i % 10 == 0)
             progress.SetPosition(2, static_cast<long>(i));
     }
@@ -469,7 +606,10 @@ int ComparePartTexts(std::string_view a, std::string_view b, int mode)
 
 int ComparePartRecords(std::string_view a, std::string_view b)
 {
-    return CompareKeys(MakeKey(a), MakeKey(b));
+    SortKeys keys(2);
+    keys.Add(a);
+    keys.Add(b);
+    return CompareKeys(keys.Key(0), keys.Key(1));
 }
 
 bool SortPartRecords(PartRecords& parts, BuildProgress& progress)
@@ -477,10 +617,9 @@ bool SortPartRecords(PartRecords& parts, BuildProgress& progress)
     const std::size_t n = parts.records.size();
     const long stageEnd = static_cast<long>(std::pow(static_cast<double>(n), 1.33)) + 2000;
     progress.SetStage(3, 0, stageEnd, 0.46);
-    std::vector<SortKey> keys;
-    keys.reserve(n);
+    SortKeys keys(n);
     for (const PartRecord& r : parts.records)
-        keys.push_back(MakeKey(r.text));
+        keys.Add(r.text);
     std::vector<std::size_t> order(n), scratch(n);
     for (std::size_t k = 0; k < n; ++k)
         order[k] = k;
@@ -491,7 +630,7 @@ bool SortPartRecords(PartRecords& parts, BuildProgress& progress)
     auto before = [&](std::size_t x, std::size_t y) {
         if (++comparisons % 100 == 0 && progress.SetPosition(3, comparisons))
             stopped = true;
-        return !stopped && CompareKeys(keys[y], keys[x]) < 0;
+        return !stopped && CompareKeys(keys.Key(y), keys.Key(x)) < 0;
     };
     for (std::size_t width = 1; width < n && !stopped; width *= 2) {
         for (std::size_t lo = 0; lo < n; lo += 2 * width) {
@@ -589,10 +728,7 @@ int ReadPartRecords(LibraryList& list, PartRecords& parts, BuildReport& report, 
         // form the list stores.
         const std::string shown = platform::shownPath(file.folderToken + "\\" + file.name);
         std::string text;
-        try {
-            const std::vector<std::uint8_t> bytes = platform::readWholeFile(list.NativePath(file));
-            text.assign(bytes.begin(), bytes.end());
-        } catch (const std::exception&) {
+        if (!ReadWholeText(list.NativePath(file), text)) {
             report.Log("Unable to open " + shown + ".");
             continue;
         }

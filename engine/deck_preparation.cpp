@@ -10,7 +10,9 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 
 namespace engine {
 namespace {
@@ -612,111 +614,196 @@ std::vector<std::string> statementWords(std::string_view rest)
     return words;
 }
 
+// The lines [begin, end) of a file.
+struct LineRange {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// A file as the expansion reads it, once however often it is included: its
+// lines, where its own ".end" cuts it for an include, and the line ranges of
+// its sections by lower-cased name (all of a name's sections, in order: a
+// ".lib <section>" line outside a section opens one, ".endl" closes it).
+struct IncludedFile {
+    std::vector<std::string> lines;
+    std::size_t endLine = 0;
+    std::unordered_map<std::string, std::vector<LineRange>> sections;
+};
+
+std::unique_ptr<IncludedFile> indexedFile(std::string_view text)
+{
+    auto file = std::make_unique<IncludedFile>();
+    file->lines = platform::linesOf(text);
+    file->endLine = file->lines.size();
+    std::vector<LineRange>* open = nullptr;
+    for (std::size_t i = 0; i < file->lines.size(); ++i) {
+        const std::string_view body = trimmedView(file->lines[i]);
+        const std::string word = firstWord(body);
+        if (word == ".end" && file->endLine == file->lines.size())
+            file->endLine = i;
+        if (open == nullptr && word == ".lib") {
+            const std::vector<std::string> words = statementWords(body.substr(word.size()));
+            if (words.size() == 1) {
+                open = &file->sections[asciiLower(words[0])];
+                open->push_back({i + 1, file->lines.size()});
+            }
+        } else if (open != nullptr && word == ".endl") {
+            open->back().end = i;
+            open = nullptr;
+        }
+    }
+    return file;
+}
+
+// Whether the expansion copies in what a statement includes, or leaves every
+// such statement a comment (when a limit was met).
+enum class IncludeReading { Files, None };
+
 class IncludeExpander {
 public:
-    explicit IncludeExpander(std::vector<std::string>& errors) : errors_(errors) {}
+    IncludeExpander(std::string& out, std::vector<std::string>& errors, IncludeReading reading)
+        : out_(out), errors_(errors), reading_(reading)
+    {
+    }
 
-    // Copies lines into out, expanding the statements that name files.
-    // first: the index of the first statement line (the netlist's title is none).
-    // The lines are moved into out as they are taken.
-    void expand(std::vector<std::string> lines, std::size_t first, const std::filesystem::path& folder, int depth,
-                std::vector<std::string>& out)
+    bool stopped() const { return stopped_; }
+
+    // Copies the lines of the ranges into out, expanding the statements that
+    // name files. first: the index of the first statement line (the
+    // netlist's title is none); source: the file as the include named it,
+    // for the messages of the limits.
+    void expand(const std::vector<std::string>& lines, const std::vector<LineRange>& ranges, std::size_t first,
+                const std::filesystem::path& folder, int depth, const std::string& source)
     {
         bool inControl = false;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            std::string& line = lines[i];
-            if (i < first) {
-                out.push_back(std::move(line));
-                continue;
+        for (const LineRange& range : ranges)
+            for (std::size_t i = range.begin; i < range.end && !stopped_; ++i) {
+                const std::string& line = lines[i];
+                if (i < first) {
+                    emit(line, source);
+                    continue;
+                }
+                const std::string_view body = trimmedView(line);
+                if (opensControl(body))
+                    inControl = true;
+                else if (closesControl(body))
+                    inControl = false;
+                const bool library = beginsWith(body, ".lib");
+                if (inControl || (!library && !beginsWith(body, ".inc"))) {
+                    emit(line, source);
+                    continue;
+                }
+                // ngspice takes the file name after the statement's first word.
+                const std::vector<std::string> words = statementWords(body.substr(wordEnd(body)));
+                if (library && (words.empty() || (words.size() == 1 && depth > 0))) {
+                    emit(line, source); // a section start inside a library file: not a reference
+                    continue;
+                }
+                if (words.empty()) {
+                    fail(line, "Error: no file named in: " + line);
+                    continue;
+                }
+                include(line, words[0], library && words.size() > 1 ? words[1] : std::string(), folder, depth);
             }
-            const std::string_view body = trimmedView(line);
-            if (opensControl(body))
-                inControl = true;
-            else if (closesControl(body))
-                inControl = false;
-            const bool library = beginsWith(body, ".lib");
-            if (inControl || (!library && !beginsWith(body, ".inc"))) {
-                out.push_back(std::move(line));
-                continue;
-            }
-            // ngspice takes the file name after the statement's first word.
-            const std::vector<std::string> words = statementWords(body.substr(wordEnd(body)));
-            if (library && (words.empty() || (words.size() == 1 && depth > 0))) {
-                out.push_back(line); // a section start inside a library file: not a reference
-                continue;
-            }
-            if (words.empty()) {
-                fail(line, "Error: no file named in: " + line, out);
-                continue;
-            }
-            include(line, words[0], library && words.size() > 1 ? words[1] : std::string(), folder, depth, out);
-        }
     }
 
 private:
     void include(const std::string& line, const std::string& name, const std::string& section,
-                 const std::filesystem::path& folder, int depth, std::vector<std::string>& out)
+                 const std::filesystem::path& folder, int depth)
     {
+        if (reading_ == IncludeReading::None) {
+            keepAsComment(line);
+            return;
+        }
         if (depth >= kMaxIncludeDepth) {
-            fail(line, "Error: includes nested too deeply at: " + line, out);
+            fail(line, "Error: includes nested too deeply at: " + line);
+            return;
+        }
+        if (++inclusions_ > kMaxInclusions) {
+            stop(line, "Error: more than " + std::to_string(kMaxInclusions) +
+                           " files or sections included; the last was the included file " + name);
             return;
         }
         std::filesystem::path path(platform::toNativePath(name));
         if (path.is_relative())
             path = folder / path;
         path = std::filesystem::path(platform::resolveNativePath(path.lexically_normal().string()));
-        std::string text;
-        std::string error;
-        if (!readDeckFile(path.string(), "included file", name, text, error)) {
-            fail(line, error, out);
+        const IncludedFile* file = read(line, path.string(), name);
+        if (file == nullptr)
             return;
-        }
-        std::vector<std::string> lines = platform::linesOf(text);
+        std::vector<LineRange> ranges{{0, file->endLine}};
         if (!section.empty()) {
-            // The lines between ".lib <section>" and its ".endl".
-            std::vector<std::string> kept;
-            bool inside = false;
-            bool found = false;
-            for (std::string& l : lines) {
-                const std::string_view body = trimmedView(l);
-                const std::string word = firstWord(body);
-                if (!inside && word == ".lib") {
-                    const std::vector<std::string> words = statementWords(body.substr(word.size()));
-                    if (words.size() == 1 && asciiLower(words[0]) == asciiLower(section)) {
-                        inside = found = true;
-                        continue;
-                    }
-                } else if (inside && word == ".endl") {
-                    inside = false;
-                    continue;
-                }
-                if (inside)
-                    kept.push_back(std::move(l));
-            }
-            if (!found) {
-                fail(line, "Error: no section " + section + " in the library " + name, out);
+            const auto found = file->sections.find(asciiLower(section));
+            if (found == file->sections.end()) {
+                fail(line, "Error: no section " + section + " in the library " + name);
                 return;
             }
-            lines = std::move(kept);
-        } else {
-            // An included file ends at its own ".end".
-            for (std::size_t i = 0; i < lines.size(); ++i)
-                if (firstWord(lines[i]) == ".end") {
-                    lines.resize(i);
-                    break;
-                }
+            ranges = found->second;
         }
-        out.push_back("*" + line);
-        expand(std::move(lines), 0, path.parent_path(), depth + 1, out);
+        emit("*" + line, name);
+        expand(file->lines, ranges, 0, path.parent_path(), depth + 1, name);
     }
 
-    void fail(const std::string& line, std::string message, std::vector<std::string>& out)
+    // The file read and indexed, from the files read before when it was one
+    // of them; nullptr when it cannot be read.
+    const IncludedFile* read(const std::string& line, const std::string& path, const std::string& name)
     {
-        out.push_back("*" + line);
+        if (const auto known = files_.find(path); known != files_.end())
+            return known->second.get();
+        std::string text;
+        std::string error;
+        if (!readDeckFile(path, "included file", name, text, error)) {
+            fail(line, error);
+            return nullptr;
+        }
+        // The files held count with the expanded text: many large files
+        // each included for a small section must not fill the memory either.
+        readBytes_ += text.size();
+        if (readBytes_ > kMaxExpandedBytes) {
+            stop(line, "Error: the included files hold more than " + std::to_string(kMaxExpandedBytes >> 20) +
+                           " MiB; the last was the included file " + name);
+            return nullptr;
+        }
+        return files_.emplace(path, indexedFile(text)).first->second.get();
+    }
+
+    void emit(std::string_view line, const std::string& source)
+    {
+        if (out_.size() + line.size() + 1 > kMaxExpandedBytes) {
+            stop(std::string(line), "Error: the netlist with its included files is larger than " +
+                                        std::to_string(kMaxExpandedBytes >> 20) +
+                                        " MiB; the limit was met in the included file " + source);
+            return;
+        }
+        out_.append(line).push_back('\n');
+    }
+
+    void fail(const std::string& line, std::string message)
+    {
+        keepAsComment(line);
         errors_.push_back(std::move(message));
     }
 
+    // A limit met ends the expansion: what is left is not read.
+    void stop(const std::string& line, std::string message)
+    {
+        stopped_ = true;
+        fail(line, std::move(message));
+    }
+
+    void keepAsComment(const std::string& line)
+    {
+        if (out_.size() + line.size() + 2 <= kMaxExpandedBytes)
+            out_.append("*").append(line).push_back('\n');
+    }
+
+    std::string& out_;
     std::vector<std::string>& errors_;
+    IncludeReading reading_;
+    std::unordered_map<std::string, std::unique_ptr<IncludedFile>> files_;
+    std::size_t inclusions_ = 0;
+    std::uintmax_t readBytes_ = 0;
+    bool stopped_ = false;
 };
 
 } // namespace
@@ -752,15 +839,18 @@ bool readDeckFile(const std::string& path, const std::string& what, const std::s
 
 std::string expandIncludes(std::string_view text, const std::string& folder, std::vector<std::string>& errors)
 {
-    std::vector<std::string> out;
-    IncludeExpander(errors).expand(platform::linesOf(text), 1, folder, 0, out);
-    std::size_t size = 0;
-    for (const std::string& line : out)
-        size += line.size() + 1;
+    const std::vector<std::string> lines = platform::linesOf(text);
     std::string result;
-    result.reserve(size);
-    for (const std::string& line : out)
-        result.append(line).push_back('\n');
+    result.reserve(text.size() + lines.size() + 1);
+    IncludeExpander expander(result, errors, IncludeReading::Files);
+    expander.expand(lines, {{0, lines.size()}}, 1, folder, 0, "netlist");
+    if (expander.stopped()) {
+        // ngspice gets the netlist without what it includes, not the part
+        // expanded up to the limit, which may be large.
+        result = std::string();
+        std::vector<std::string> none;
+        IncludeExpander(result, none, IncludeReading::None).expand(lines, {{0, lines.size()}}, 1, folder, 0, "netlist");
+    }
     return result;
 }
 

@@ -34,6 +34,7 @@
 
 #include "engine/write_bounds.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -137,7 +138,19 @@ bool readDeckFile(const std::string& path, const std::string& what, const std::s
 // nesting deeper than kMaxIncludeDepth leaves a comment in place of the
 // line and an "Error: ..." text in errors: no such statement reaches
 // ngspice, which would read the file itself.
+//
+// Includes that fan out would multiply without end within that depth, so
+// the expansion also ends, with an "Error: ..." text naming the included
+// file where it ended, after kMaxInclusions files or sections included, when
+// the expanded text would pass kMaxExpandedBytes, or when the distinct files
+// read hold more than that. Each file is read and indexed once, however
+// often it is included: a library included for many sections costs what
+// its sections hold, and the expansion takes time linear in its result.
+// Vendor model libraries of tens of MB that include each other a few
+// hundred times stay far below these limits.
 inline constexpr int kMaxIncludeDepth = 16;
+inline constexpr std::size_t kMaxInclusions = 100000;
+inline constexpr std::uintmax_t kMaxExpandedBytes = std::uintmax_t{512} << 20;
 std::string expandIncludes(std::string_view text, const std::string& folder, std::vector<std::string>& errors);
 
 // Whether circuit lines (without the title) need XSPICE's code models,

@@ -195,6 +195,11 @@ std::optional<WriteCheck> EngineRun::holdWrites(std::string& error)
         bounds.folders.push_back(runFolder_->path());
     if (const char* home = std::getenv("HOME"); home != nullptr)
         bounds.home = home;
+    bounds.ownFiles = {siblingPath(netlistPath_, ".out"), siblingPath(netlistPath_, ".raw")};
+    // Opened before the confinement, which leaves no new file to be made in
+    // the state folder.
+    runFiles_ = std::make_unique<RunFilesRecord>(runFilesFolder(), writtenPath(netlistPath_, {}));
+    bounds.earlierRunFiles = runFiles_->standingFiles();
     // The mailbox's folder too: its gate and its block are made and
     // removed there.
     std::vector<std::string> writable = bounds.folders;
@@ -208,7 +213,14 @@ std::optional<WriteCheck> EngineRun::holdWrites(std::string& error)
             "Error: the engine cannot hold its writes to the netlist's folder (" + reason + "); the netlist is not run";
         return std::nullopt;
     }
+    guardWrites(bounds);
     return WriteCheck(std::move(bounds));
+}
+
+void EngineRun::recordRunFiles()
+{
+    if (runFiles_)
+        runFiles_->save(writtenBesideNetlist());
 }
 
 bool prepareStandby()
@@ -410,6 +422,8 @@ void EngineRun::quitDuringRun()
               << (launcherLeft() ? "the launcher that started it ended"
                                  : "told to quit through the mailbox " + options_.billboardName())
               << "); no listing or raw file was written\n";
+    // What the commands made stands beside the netlist all the same.
+    recordRunFiles();
     withdrawSession();
     mailbox_.setByte(IpcBillboard::kSimulatorBusy, 0);
     mailbox_.clearBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorRunningBit);
@@ -591,12 +605,11 @@ void EngineRun::runDeck(const PreparedDeck& deck, ListingInput& listing, bool& e
         spice.warnFourierUnanalysed();
     appendAll(listing.messages, spice.takeMessages());
     errors = errors || spice.errorSeen();
-    // The writes that only the kernel could refuse (a name made as the
-    // commands ran), by the names the program's file calls saw.
-    for (const std::string& path : takeRefusedWrites())
-        listing.messages.push_back("Warning: write refused: " + path +
-                                   " lies outside the netlist's folder and the run's temporary folder (the system "
-                                   "refused it)");
+    // The writes refused as they were made (a name made as the commands
+    // ran), by the names the program's file calls saw.
+    for (const RefusedWrite& refused : takeRefusedWrites())
+        listing.messages.push_back("Warning: write refused: " + refused.path + " " + refusalReason(refused.verdict) +
+                                   " (the system refused it)");
     const bool analysesRan = (deck.hasAnalysis && !blockQuit) || deck.commandsRun;
     if (!errors && analysesRan && spice.plots().empty()) {
         listing.messages.emplace_back("Error: the run made no results");
@@ -789,6 +802,7 @@ int EngineRun::execute()
     }
     if (!quit) {
         finish(listing, errors, deck.circuit);
+        recordRunFiles();
         if (windowModel_) {
             publishMessages(listing);
             const std::vector<std::string> plots = spice.plots();

@@ -40,6 +40,7 @@
 #include "engine/engine_options.h"
 #include "engine/kept_circuit.h"
 #include "engine/output_listing.h"
+#include "engine/run_files_record.h"
 #include "engine/session_services.h"
 #include "engine/window_services.h"
 
@@ -198,13 +199,16 @@ private:
     // nothing with the listing's error when the kernel has the means but
     // fails.
     std::optional<WriteCheck> holdWrites(std::string& error);
+    // Keeps, in the netlist's record, the files the run wrote beside it.
+    void recordRunFiles();
 
     EngineOptions options_;
     EngineLoaders loaders_;
     IpcBillboard mailbox_;
     bool launcherAtStart_ = false;
-    std::string netlistPath_;              // absolute native path of the netlist
-    std::unique_ptr<RunFolder> runFolder_; // the run's temporary folder, while it runs
+    std::string netlistPath_;                  // absolute native path of the netlist
+    std::unique_ptr<RunFolder> runFolder_;     // the run's temporary folder, while it runs
+    std::unique_ptr<RunFilesRecord> runFiles_; // the files the netlist's runs made, once its writes are held
     std::string title_;
     std::uint8_t commandFallback_ = IpcBillboard::kSimulatorPause; // byte 49 without a mailbox
     bool paused_ = false;

@@ -1,8 +1,10 @@
 #include "engine/engine_window.h"
 
 #include "platform/message_service.h"
+#include "platform/records.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFont>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -11,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -113,6 +116,55 @@ void EngineWindow::close()
 {
     closing_ = true;
     QWidget::close();
+}
+
+namespace {
+
+platform::Rect32 rectOf(const QRect& r)
+{
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+QScreen* screenUnderPointer()
+{
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+// Room kept for the frame a window manager adds around a window not yet
+// framed: its title bar above, its borders on the other sides.
+constexpr int kFrameTop = 32;
+constexpr int kFrameSide = 8;
+
+} // namespace
+
+void EngineWindow::showOnScreen()
+{
+    if (QScreen* screen = screenUnderPointer()) {
+        const QRect area = screen->availableGeometry();
+        const QRect client(area.center().x() - width() / 2, area.center().y() - height() / 2, width(), height());
+        const QRect roomForClient = area.adjusted(kFrameSide, kFrameTop, -kFrameSide, -kFrameSide);
+        const platform::Rect32 fitted = platform::FitInside(rectOf(client), rectOf(roomForClient));
+        setGeometry(fitted.left, fitted.top, fitted.width(), fitted.height());
+    }
+    show();
+    // The frame is known once the window manager has framed the window.
+    QTimer::singleShot(0, this, [this] { fitOnScreen(); });
+}
+
+void EngineWindow::fitOnScreen()
+{
+    QScreen* screen = this->screen();
+    if (!screen || !isVisible())
+        return;
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const platform::Rect32 fitted = platform::FitInside(rectOf(frame), rectOf(screen->availableGeometry()));
+    if (fitted == rectOf(frame))
+        return;
+    // The frame's borders stay as they are: the client shrinks as the frame.
+    resize(client.width() - (frame.width() - fitted.width()), client.height() - (frame.height() - fitted.height()));
+    move(fitted.left, fitted.top);
 }
 
 bool EngineWindow::seen() const

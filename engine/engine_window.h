@@ -35,12 +35,22 @@ public:
     // Called once the user has closed the window (after its question).
     std::function<void()> onClosed;
 
+    // Shows the window in the middle of the screen under the pointer, held
+    // inside that screen's available area (with its frame once the window
+    // manager has framed it), so that no part of it is off the screen.
+    void showOnScreen();
+
     // The window's fixed start size (the reference rendering's size).
     static constexpr int kWidth = 560;
     static constexpr int kHeight = 380;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Moves (and, on a small screen, shrinks) the window so that its frame
+    // lies inside the available area of its screen.
+    void fitOnScreen();
 
 private:
     EngineWindowModel& model_;

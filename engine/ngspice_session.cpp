@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -187,6 +189,25 @@ private:
     std::string path_;
 };
 
+// ngspice prints the byte count of a failed allocation as a signed long, so
+// a request beyond 2^63 bytes (a length that wrapped before it was scaled by
+// the element size) reads as "-17179869184". The size asked for is that
+// count modulo 2^64; `said` with the count written so.
+std::string withUnsignedByteCount(std::string said)
+{
+    constexpr std::string_view kVerb = "can't allocate ";
+    const std::size_t at = said.find(kVerb);
+    if (at == std::string::npos)
+        return said;
+    const std::size_t first = at + kVerb.size();
+    long long count = 0;
+    const auto [end, ec] = std::from_chars(said.data() + first, said.data() + said.size(), count);
+    if (ec != std::errc() || count >= 0)
+        return said;
+    const std::size_t length = static_cast<std::size_t>(end - (said.data() + first));
+    return said.replace(first, length, std::to_string(static_cast<std::uint64_t>(count)));
+}
+
 } // namespace
 
 std::string inSuiteWords(std::string line)
@@ -206,7 +227,7 @@ std::string inSuiteWords(std::string line)
     for (const std::string_view call : {"malloc", "calloc", "realloc"})
         if (line.rfind(std::string(call) + ": Internal Error: can't allocate", 0) == 0)
             return platform::memoryCeilingMessage(platform::memoryCeiling()) + ": the simulator (ngspice) " +
-                   std::string(platform::trimmedView(line.substr(line.find("can't"))));
+                   withUnsignedByteCount(platform::trimmed(line.substr(line.find("can't"))));
     constexpr std::string_view kLibrary = "ngspice.dll";
     for (std::size_t at = line.find(kLibrary); at != std::string::npos; at = line.find(kLibrary, at))
         line.replace(at, kLibrary.size(), "the simulator (ngspice)");

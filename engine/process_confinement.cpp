@@ -14,6 +14,9 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -139,18 +142,90 @@ WriteConfinement confineWrites(const std::vector<std::string>& folders, const st
 
 namespace {
 
-struct RefusedWrites {
+struct RunWrites {
     std::mutex lock;
-    std::vector<std::string> paths;
+    std::optional<WriteBounds> bounds; // once guardWrites is called
+    std::set<std::string> made;        // the files the run's writes made
+    std::set<std::string> rewritten;   // the earlier runs' files that the run's writes admitted
+    std::vector<RefusedWrite> refused;
 };
 
-RefusedWrites& refusedWrites()
+RunWrites& runWrites()
 {
-    static RefusedWrites record;
+    static RunWrites record;
     return record;
 }
 
+// The path a file call names, relative names from the current folder.
+std::string calledPath(const char* path)
+{
+    std::error_code ignored;
+    return writtenPath(path, std::filesystem::current_path(ignored).string());
+}
+
+void noteRefusal(RunWrites& record, std::string path, WriteVerdict verdict)
+{
+    const auto same = [&](const RefusedWrite& noted) { return noted.path == path; };
+    if (std::none_of(record.refused.begin(), record.refused.end(), same))
+        record.refused.push_back({std::move(path), verdict});
+}
+
 } // namespace
+
+void guardWrites(const WriteBounds& bounds)
+{
+    RunWrites& record = runWrites();
+    const std::lock_guard held(record.lock);
+    record.bounds = resolvedBounds(bounds);
+    record.made.clear();
+    record.rewritten.clear();
+}
+
+bool admitWrite(const char* path, bool& isNew)
+{
+    isNew = false;
+    RunWrites& record = runWrites();
+    const std::lock_guard held(record.lock);
+    if (path == nullptr || !record.bounds)
+        return true;
+    std::string named = calledPath(path);
+    std::error_code ignored;
+    isNew = !std::filesystem::exists(std::filesystem::symlink_status(named, ignored));
+    const WriteVerdict verdict = judgeWrite(*record.bounds, named, record.made);
+    if (verdict == WriteVerdict::Allowed) {
+        const std::vector<std::string>& earlier = record.bounds->earlierRunFiles;
+        if (std::find(earlier.begin(), earlier.end(), named) != earlier.end())
+            record.rewritten.insert(std::move(named));
+        return true;
+    }
+    noteRefusal(record, std::move(named), verdict);
+    return false;
+}
+
+void noteMadeFile(const char* path)
+{
+    RunWrites& record = runWrites();
+    const std::lock_guard held(record.lock);
+    if (path != nullptr && record.bounds)
+        record.made.insert(calledPath(path));
+}
+
+std::set<std::string> writtenBesideNetlist()
+{
+    RunWrites& record = runWrites();
+    const std::lock_guard held(record.lock);
+    std::set<std::string> written;
+    if (!record.bounds || record.bounds->folders.empty())
+        return written;
+    const WriteBounds& bounds = *record.bounds;
+    const std::string& folder = bounds.folders.front();
+    for (const std::set<std::string>* files : {&record.made, &record.rewritten})
+        for (const std::string& path : *files)
+            if (path != folder && liesBeneath(path, folder) &&
+                std::find(bounds.ownFiles.begin(), bounds.ownFiles.end(), path) == bounds.ownFiles.end())
+                written.insert(path);
+    return written;
+}
 
 void noteRefusedWrite(const char* path)
 {
@@ -161,17 +236,16 @@ void noteRefusedWrite(const char* path)
         std::error_code ignored;
         named = (std::filesystem::current_path(ignored) / named).lexically_normal().string();
     }
-    RefusedWrites& record = refusedWrites();
+    RunWrites& record = runWrites();
     const std::lock_guard held(record.lock);
-    if (std::find(record.paths.begin(), record.paths.end(), named) == record.paths.end())
-        record.paths.push_back(std::move(named));
+    noteRefusal(record, std::move(named), WriteVerdict::Outside);
 }
 
-std::vector<std::string> takeRefusedWrites()
+std::vector<RefusedWrite> takeRefusedWrites()
 {
-    RefusedWrites& record = refusedWrites();
+    RunWrites& record = runWrites();
     const std::lock_guard held(record.lock);
-    return std::exchange(record.paths, {});
+    return std::exchange(record.refused, {});
 }
 
 } // namespace engine

@@ -12,6 +12,9 @@
 // netlist is read.
 #pragma once
 
+#include "engine/write_bounds.h"
+
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,11 +42,35 @@ enum class WriteConfinement {
 WriteConfinement confineWrites(const std::vector<std::string>& folders, const std::vector<std::string>& files,
                                std::string& error);
 
-// The files that a write was refused for by the confinement above, as the
-// program's file calls saw them (process_files.cpp: ngspice's own messages
-// do not name them): noted as they happen, each once, and taken by the run
-// for its listing. The one record of the process, as the confinement is.
-void noteRefusedWrite(const char* path);
-std::vector<std::string> takeRefusedWrites();
+// The run's rule of writes (write_bounds.h) for the names that only the
+// program's file calls see: those made as the commands run ("echo text >
+// $HOME/.profile") and those that ngspice picks itself (the raw file of a
+// "write" without a name). Once guardWrites has been called, the program's
+// fopen (process_files.cpp) asks admitWrite before it opens a file for
+// writing and notes each file that it made; a refused write fails with
+// EACCES, as one the kernel refused does. The one record of the process,
+// as the confinement is: the process runs one netlist.
+void guardWrites(const WriteBounds& bounds);
+// False, with the refusal noted, when the rule refuses a write to `path`
+// (as named to the file call: relative to the current folder); `isNew`
+// then says whether nothing stood at the path, for noteMadeFile.
+bool admitWrite(const char* path, bool& isNew);
+// A file that a write admitted as new made: the run's own from now on.
+void noteMadeFile(const char* path);
+// The files beside the netlist (beneath its folder, not the listing or raw
+// file) that the run's writes made, or wrote again as an earlier run's:
+// what the record of the netlist's files keeps (run_files_record.h).
+std::set<std::string> writtenBesideNetlist();
+
+// The files that a write was refused for, by the rule above or by the
+// confinement (ngspice's own messages do not name them: "(null):
+// Permission denied"): noted as they happen, each once, and taken by the
+// run for its listing.
+struct RefusedWrite {
+    std::string path;
+    WriteVerdict verdict = WriteVerdict::Outside;
+};
+void noteRefusedWrite(const char* path); // by the kernel
+std::vector<RefusedWrite> takeRefusedWrites();
 
 } // namespace engine

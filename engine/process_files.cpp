@@ -1,9 +1,11 @@
 // The C library's fopen() for the engine program: the same call, but a
-// write that the engine's confinement refused (confineWrites,
-// process_confinement.h) is noted by its name, which ngspice's message for
-// it ("(null): Permission denied") leaves out; the run lists it. Defined in
-// the program itself, it takes the place of the C library's for ngspice and
-// the session library too, as process_clock.cpp does for the clocks.
+// write is first held to the run's rule (guardWrites,
+// process_confinement.h), and a write that the rule or the engine's
+// confinement (confineWrites) refused is noted by its name, which ngspice's
+// message for it ("(null): Permission denied") leaves out; the run lists
+// it. Defined in the program itself, it takes the place of the C library's
+// for ngspice and the session library too, as process_clock.cpp does for
+// the clocks.
 #include "engine/process_confinement.h"
 
 #include <dlfcn.h>
@@ -27,12 +29,20 @@ std::FILE* openNoting(OpenFile open, const char* path, const char* mode)
         errno = ENOSYS;
         return nullptr;
     }
-    std::FILE* file = open(path, mode);
-    if (file == nullptr && errno == EACCES && writes(mode)) {
-        const int refused = errno;
-        engine::noteRefusedWrite(path);
-        errno = refused;
+    if (!writes(mode))
+        return open(path, mode);
+    bool isNew = false;
+    if (!engine::admitWrite(path, isNew)) {
+        errno = EACCES;
+        return nullptr;
     }
+    std::FILE* file = open(path, mode);
+    const int opened = errno;
+    if (file == nullptr && opened == EACCES)
+        engine::noteRefusedWrite(path);
+    else if (file != nullptr && isNew)
+        engine::noteMadeFile(path);
+    errno = opened;
     return file;
 }
 

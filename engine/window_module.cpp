@@ -97,7 +97,7 @@ extern "C" __attribute__((visibility("default"))) int tessaly4_window_run(int so
             sendPacket(socket, window_packet::kClosed);
             QCoreApplication::quit();
         };
-        window.show();
+        window.showOnScreen();
         sendPacket(socket, window_packet::kShown, window.seen() ? "1" : "0");
 
         QSocketNotifier incoming(socket, QSocketNotifier::Read);

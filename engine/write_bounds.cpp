@@ -71,6 +71,12 @@ bool writesItsFirstArgument(const std::string& name)
 
 } // namespace
 
+bool liesBeneath(const std::string& path, const std::string& folder)
+{
+    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                              (path[folder.size()] == '/' || folder == "/"));
+}
+
 std::string ngspiceCommandName(std::string_view firstWord)
 {
     std::string name = platform::asciiLower(firstWord);
@@ -93,38 +99,100 @@ std::vector<std::string> writtenNames(std::string_view command)
     return names;
 }
 
-WriteCheck::WriteCheck(WriteBounds bounds) : bounds_(std::move(bounds))
+namespace {
+
+// Whether a name of the path beneath `folder` begins with '.'.
+bool hiddenBeneath(const std::string& path, const std::string& folder)
 {
-    std::error_code ignored;
-    for (std::string& folder : bounds_.folders)
-        folder = std::filesystem::weakly_canonical(folder, ignored).string();
+    const std::filesystem::path below = std::filesystem::path(path).lexically_relative(folder);
+    return std::any_of(below.begin(), below.end(), [](const std::filesystem::path& part) {
+        const std::string name = part.string();
+        return !name.empty() && name.front() == '.';
+    });
 }
 
-WriteCheck::Place WriteCheck::placeOf(const std::string& name, std::string& path) const
+std::string resolvedPath(const std::string& path)
+{
+    std::error_code failed;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, failed);
+    return failed ? std::filesystem::path(path).lexically_normal().string() : resolved.string();
+}
+
+} // namespace
+
+WriteVerdict judgeWrite(const WriteBounds& bounds, const std::string& path, const std::set<std::string>& madeByRun)
+{
+    const std::vector<std::string>& folders = bounds.folders;
+    // The run's temporary folder is the run's own, made for it.
+    if (folders.size() > 1 && std::any_of(folders.begin() + 1, folders.end(),
+                                          [&](const std::string& folder) { return liesBeneath(path, folder); }))
+        return WriteVerdict::Allowed;
+    if (folders.empty() || !liesBeneath(path, folders.front()))
+        return WriteVerdict::Outside;
+    if (std::find(bounds.ownFiles.begin(), bounds.ownFiles.end(), path) != bounds.ownFiles.end())
+        return WriteVerdict::Allowed;
+    if (hiddenBeneath(path, folders.front()))
+        return WriteVerdict::Hidden;
+    if (std::find(bounds.earlierRunFiles.begin(), bounds.earlierRunFiles.end(), path) != bounds.earlierRunFiles.end())
+        return WriteVerdict::Allowed;
+    // A status that cannot be read counts as a file that stands there.
+    std::error_code ignored;
+    if (std::filesystem::symlink_status(path, ignored).type() != std::filesystem::file_type::not_found &&
+        madeByRun.count(path) == 0)
+        return WriteVerdict::NotMadeByRun;
+    return WriteVerdict::Allowed;
+}
+
+std::string refusalReason(WriteVerdict verdict)
+{
+    switch (verdict) {
+    case WriteVerdict::Allowed: break;
+    case WriteVerdict::Outside: return "lies outside the netlist's folder and the run's temporary folder";
+    case WriteVerdict::Hidden:
+        return "is a hidden file or folder (its name begins with '.'), which a run never writes beside its netlist";
+    case WriteVerdict::NotMadeByRun:
+        return "stood there before the run, and a run overwrites beside its netlist only its own outputs and the "
+               "files that it or an earlier run of the netlist made";
+    }
+    return {};
+}
+
+WriteBounds resolvedBounds(WriteBounds bounds)
+{
+    for (std::string& folder : bounds.folders)
+        folder = resolvedPath(folder);
+    for (std::string& file : bounds.ownFiles)
+        file = resolvedPath(file);
+    return bounds;
+}
+
+std::string writtenPath(const std::string& name, const std::string& folder)
+{
+    std::filesystem::path named(name);
+    if (named.is_relative())
+        named = std::filesystem::path(folder) / named;
+    return resolvedPath(named.string());
+}
+
+WriteCheck::WriteCheck(WriteBounds bounds) : bounds_(resolvedBounds(std::move(bounds))) {}
+
+std::optional<WriteVerdict> WriteCheck::verdictOn(const std::string& name, std::string& path) const
 {
     path = name;
     // Variables, patterns and "~user" are made into names by ngspice as it
     // runs the command.
     if (name.empty() || name.find_first_of("$`{}[]*?") != std::string::npos)
-        return Place::Unchecked;
+        return std::nullopt;
     std::filesystem::path named(name);
     if (name.front() == '~') {
         if (name.size() > 1 && name[1] != '/')
-            return Place::Unchecked;
+            return std::nullopt;
         named = std::filesystem::path(bounds_.home) / name.substr(std::min<std::size_t>(name.size(), 2));
     }
-    if (named.is_relative()) {
-        if (folderChanged_ || bounds_.folders.empty())
-            return Place::Unchecked;
-        named = std::filesystem::path(bounds_.folders.front()) / named;
-    }
-    std::error_code ignored;
-    path = std::filesystem::weakly_canonical(named, ignored).string();
-    const bool inside = std::any_of(bounds_.folders.begin(), bounds_.folders.end(), [&](const std::string& folder) {
-        return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                                  (path[folder.size()] == '/' || folder == "/"));
-    });
-    return inside ? Place::Inside : Place::Outside;
+    if (named.is_relative() && (folderChanged_ || bounds_.folders.empty()))
+        return std::nullopt;
+    path = writtenPath(named.string(), bounds_.folders.empty() ? std::string() : bounds_.folders.front());
+    return judgeWrite(bounds_, path, madeByRun_);
 }
 
 std::optional<std::string> WriteCheck::refusal(std::string_view command)
@@ -135,24 +203,30 @@ std::optional<std::string> WriteCheck::refusal(std::string_view command)
         // Relative names then mean another folder; where the kernel holds
         // the engine, the folder itself may be anywhere (reading is free).
         const std::string target = words.size() > 1 && !words[1].redirection ? words[1].text : "~";
-        const Place place = placeOf(target, path);
+        const std::optional<WriteVerdict> verdict = verdictOn(target, path);
         folderChanged_ = true;
-        if (bounds_.kernelConfines || place == Place::Inside)
+        if (bounds_.kernelConfines || (verdict && *verdict != WriteVerdict::Outside))
             return std::nullopt;
         return "Warning: command refused: " + std::string(command) +
                " (it leaves the netlist's folder, and this system cannot hold the engine's writes to it)";
     }
+    std::vector<std::string> made;
     for (const std::string& name : writtenNames(command)) {
-        const Place place = placeOf(name, path);
-        if (place == Place::Outside)
-            return "Warning: write refused: " + path +
-                   " lies outside the netlist's folder and the run's temporary folder (" + std::string(command) + ")";
-        if (place == Place::Unchecked && !bounds_.kernelConfines)
+        const std::optional<WriteVerdict> verdict = verdictOn(name, path);
+        if (!verdict && !bounds_.kernelConfines)
             return "Warning: write refused: " + name +
                    " cannot be checked before the run, and this system cannot hold the engine's writes to the "
                    "netlist's folder (" +
                    std::string(command) + ")";
+        if (verdict && *verdict != WriteVerdict::Allowed)
+            return "Warning: write refused: " + path + " " + refusalReason(*verdict) + " (" + std::string(command) +
+                   ")";
+        std::error_code ignored;
+        if (verdict && !std::filesystem::exists(std::filesystem::symlink_status(path, ignored)))
+            made.push_back(path);
     }
+    // The command runs: what it makes is the run's own for the later ones.
+    madeByRun_.insert(made.begin(), made.end());
     return std::nullopt;
 }
 

@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -27,7 +28,9 @@ namespace {
 
 using Path = std::vector<int>;
 
-constexpr int kMaxExpansionCycles = 256;
+// Each cycle copies the whole text, which may be as large as
+// kMaxExpandedBytes: includes nested as deep as the engine takes them.
+constexpr int kMaxExpansionCycles = 16;
 constexpr std::size_t kMaxResolutionCycles = 4096;
 
 bool startsAt(const std::string& t, std::size_t at, std::string_view kw)
@@ -94,24 +97,6 @@ std::string extensionOf(const std::string& name)
     return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
-// Appends a file's bytes. A file that cannot be read stops the pass (error
-// code 2) with a message that names it as written and where it was looked
-// for: a netlist without it is not the circuit its user wrote.
-void copyIncludedFile(PrepRun& run, const std::string& name, std::string& out)
-{
-    auto bytes = ReadPrepFile(run, unquoted(name));
-    if (!bytes) {
-        const int error = errno; // before the path lookup can change it
-        RaisePassErrorWith(run, 2,
-                           "Error, can't include the file " + name + "\r" +
-                               FileFailureText("read", PrepNativePath(run, unquoted(name)), error));
-    }
-    RefuseNonAsciiStatements(run, *bytes, unquoted(name), false);
-    out += *bytes;
-    if (!bytes->empty() && bytes->back() != '\n')
-        out += '\n';
-}
-
 // The blank-separated words of a line.
 std::vector<std::string> wordsOf(std::string_view line)
 {
@@ -123,6 +108,75 @@ std::vector<std::string> wordsOf(std::string_view line)
         p = end;
     }
     return words;
+}
+
+// Counts one more file or section included; past the tally's limit the
+// pass ends, naming the file.
+void countInclusion(PrepRun& run, IncludeTally& tally, const std::string& name)
+{
+    if (++tally.inclusions > kMaxInclusions)
+        RaisePassErrorWith(run, 1,
+                           "Error, more than " + std::to_string(kMaxInclusions) +
+                               " files or sections included; the last was the file " + name + "\r");
+}
+
+// Appends included text, unless the expanded netlist would pass its limit.
+void appendIncluded(PrepRun& run, std::string_view text, const std::string& name, std::string& out)
+{
+    if (out.size() + text.size() + 1 > kMaxExpandedBytes)
+        RaisePassErrorWith(run, 1,
+                           "Error, the netlist with its included files is larger than " +
+                               std::to_string(kMaxExpandedBytes >> 20) + " MiB; the limit was met at the file " + name +
+                               "\r");
+    out += text;
+    if (!text.empty() && text.back() != '\n')
+        out += '\n';
+}
+
+void indexSections(IncludedFileText& file);
+
+// The file as read before in this pass, or read now; nullptr when it cannot
+// be read (errno tells why). The distinct files read count toward the
+// tally's byte limit, checked before a file is read.
+IncludedFileText* includedFile(PrepRun& run, const std::string& file, const std::string& name, IncludeTally& tally)
+{
+    if (const auto known = tally.files.find(file); known != tally.files.end())
+        return &known->second;
+    const std::string path = PrepNativePath(run, file);
+    std::error_code status;
+    const std::uintmax_t size = std::filesystem::file_size(path, status);
+    if (!status && (size > kMaxExpandedBytes || tally.bytesRead + size > kMaxExpandedBytes))
+        RaisePassErrorWith(run, 1,
+                           "Error, the included files hold more than " + std::to_string(kMaxExpandedBytes >> 20) +
+                               " MiB; the last was the file " + name + "\r");
+    auto bytes = ReadPrepFile(run, file);
+    if (!bytes)
+        return nullptr;
+    tally.bytesRead += bytes->size();
+    IncludedFileText& entry = tally.files[file];
+    entry.bytes = std::move(*bytes);
+    indexSections(entry);
+    return &entry;
+}
+
+// Appends a file's bytes. A file that cannot be read stops the pass (error
+// code 2) with a message that names it as written and where it was looked
+// for: a netlist without it is not the circuit its user wrote.
+void copyIncludedFile(PrepRun& run, const std::string& name, std::string& out, IncludeTally& tally)
+{
+    countInclusion(run, tally, name);
+    IncludedFileText* file = includedFile(run, unquoted(name), name, tally);
+    if (file == nullptr) {
+        const int error = errno; // before the path lookup can change it
+        RaisePassErrorWith(run, 2,
+                           "Error, can't include the file " + name + "\r" +
+                               FileFailureText("read", PrepNativePath(run, unquoted(name)), error));
+    }
+    if (!file->statementsChecked) {
+        RefuseNonAsciiStatements(run, file->bytes, unquoted(name), false);
+        file->statementsChecked = true;
+    }
+    appendIncluded(run, file->bytes, name, out);
 }
 
 bool isAbsoluteName(const std::string& name)
@@ -152,41 +206,62 @@ std::string relocatedSectionLine(std::string_view line, const std::string& folde
     return out;
 }
 
+// Notes where the sections of a file begin and end: behind the first
+// ".lib <name>" line of each name (compared without regard to case), and at
+// each ".endl" line.
+void indexSections(IncludedFileText& file)
+{
+    const std::string& bytes = file.bytes;
+    for (std::size_t p = 0; p < bytes.size();) {
+        const std::size_t end = std::min(bytes.find('\n', p), bytes.size());
+        const std::size_t first = bytes.find_first_not_of(" \t\r", p);
+        if (first >= end || bytes[first] != '.') { // no statement that opens or ends a section
+            p = end + 1;
+            continue;
+        }
+        const std::vector<std::string> words = wordsOf(std::string_view(bytes).substr(p, end - p));
+        if (words.size() == 2 && platform::equalsNoCase(words[0], ".LIB"))
+            file.sectionStarts.emplace(platform::asciiUpper(unquoted(words[1])), std::min(end + 1, bytes.size()));
+        else if (!words.empty() && platform::equalsNoCase(words[0], ".ENDL"))
+            file.sectionEnds.push_back(p);
+        p = end + 1;
+    }
+}
+
 // The lines of a library file between ".lib section" and the ".endl" that
 // follows it (the section's name compared without regard to case); nullopt
 // when the file has no such section. `folder` is the library's own folder,
 // for the files its section names.
-std::optional<std::string> librarySection(std::string_view library, const std::string& section,
+std::optional<std::string> librarySection(const IncludedFileText& library, const std::string& section,
                                           const std::string& folder)
 {
+    const auto start = library.sectionStarts.find(platform::asciiUpper(section));
+    if (start == library.sectionStarts.end())
+        return std::nullopt;
+    const auto end = std::lower_bound(library.sectionEnds.begin(), library.sectionEnds.end(), start->second);
+    if (end == library.sectionEnds.end())
+        return std::nullopt;
+    const std::string_view text = std::string_view(library.bytes).substr(start->second, *end - start->second);
     std::string lines;
-    bool inside = false;
-    for (std::size_t p = 0; p < library.size();) {
-        const std::size_t end = std::min(library.find('\n', p), library.size());
-        const std::string_view line = library.substr(p, end - p);
-        p = end + 1;
-        const std::vector<std::string> words = wordsOf(line);
-        if (!inside) {
-            inside = words.size() == 2 && platform::equalsNoCase(words[0], ".LIB") &&
-                     platform::equalsNoCase(unquoted(words[1]), section);
-            continue;
-        }
-        if (!words.empty() && platform::equalsNoCase(words[0], ".ENDL"))
-            return lines;
-        lines += relocatedSectionLine(line, folder) + "\n";
+    for (std::size_t p = 0; p < text.size();) {
+        const std::size_t lineEnd = std::min(text.find('\n', p), text.size());
+        lines += relocatedSectionLine(text.substr(p, lineEnd - p), folder) + "\n";
+        p = lineEnd + 1;
     }
-    return std::nullopt;
+    return lines;
 }
 
 // Copies in the section `section` of the library file `name`: the library
 // form a .lib statement with a section name has, whatever the file's
 // extension. A file that cannot be read or has no such section stops the
 // pass (error code 2), as it stops ngspice.
-void copyLibrarySection(PrepRun& run, const std::string& name, const std::string& section, std::string& out)
+void copyLibrarySection(PrepRun& run, const std::string& name, const std::string& section, std::string& out,
+                        IncludeTally& tally)
 {
+    countInclusion(run, tally, name);
     const std::string file = unquoted(name);
-    auto bytes = ReadPrepFile(run, file);
-    if (!bytes) {
+    const IncludedFileText* library = includedFile(run, file, name, tally);
+    if (library == nullptr) {
         const int error = errno; // before the path lookup can change it
         RaisePassErrorWith(run, 2,
                            "Error, can't read the library file " + name + " for its section " + section + "\r" +
@@ -194,12 +269,12 @@ void copyLibrarySection(PrepRun& run, const std::string& name, const std::string
     }
     const std::size_t slash = file.find_last_of("/\\");
     const std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
-    const std::optional<std::string> lines = librarySection(*bytes, unquoted(section), folder);
+    const std::optional<std::string> lines = librarySection(*library, unquoted(section), folder);
     if (!lines)
         RaisePassErrorWith(run, 2,
                            "Error, the library file " + name + " has no section " + section + " ended by .endl\r");
     RefuseNonAsciiStatements(run, *lines, file, false);
-    out += *lines;
+    appendIncluded(run, *lines, name, out);
 }
 
 void writeOutputFile(PrepRun& run, const std::string& path, const std::string& text)
@@ -849,9 +924,10 @@ int IncludePass::run()
 
     // Expansion cycles.
     int cycles = 0;
+    IncludeTally tally;
     for (;;) {
         std::string expanded;
-        bool changed = ExpandIncludes(run_, main_, expanded);
+        bool changed = ExpandIncludes(run_, main_, expanded, tally);
         writeOutputFile(run_, output_, expanded);
         if (!changed)
             break;
@@ -904,24 +980,50 @@ int IncludePass::run()
     }
 }
 
+// The next line start at or after `from` (past the title line) where a
+// statement that the expansion rewrites begins: ".LIB" (which 0), ".INC" (1)
+// or "*INCLUDE" (2), in any case. One pass over the lines, however many
+// statements the text holds.
+std::size_t nextExpandedStatement(const std::string& text, std::size_t from, int& which)
+{
+    static constexpr std::string_view kKeywords[] = {".LIB", ".INC", "*INCLUDE"};
+    std::size_t at = from;
+    if (at == 0 || at > text.size() || text[at - 1] != '\n') {
+        const std::size_t lineEnd = text.find('\n', at);
+        if (lineEnd == std::string::npos)
+            return std::string::npos;
+        at = lineEnd + 1;
+    }
+    while (at < text.size()) {
+        for (int k = 0; k < 3; ++k)
+            if (startsAt(text, at, kKeywords[k])) {
+                which = k;
+                return at;
+            }
+        const std::size_t lineEnd = text.find('\n', at);
+        if (lineEnd == std::string::npos)
+            break;
+        at = lineEnd + 1;
+    }
+    return std::string::npos;
+}
+
 } // namespace
 
 bool ExpandIncludes(PrepRun& run, const std::string& text, std::string& out)
+{
+    IncludeTally tally;
+    return ExpandIncludes(run, text, out, tally);
+}
+
+bool ExpandIncludes(PrepRun& run, const std::string& text, std::string& out, IncludeTally& tally)
 {
     out.clear();
     bool changed = false;
     std::size_t pos = 0;
     for (;;) {
-        std::size_t best = std::string::npos;
         int which = -1;
-        const char* keys[] = {".LIB", ".INC", "*INCLUDE"};
-        for (int k = 0; k < 3; ++k) {
-            std::size_t at = FindLineStart(text, pos, text.size(), keys[k]);
-            if (at < best) {
-                best = at;
-                which = k;
-            }
-        }
+        const std::size_t best = nextExpandedStatement(text, pos, which);
         if (best == std::string::npos)
             break;
         out.append(text, pos, best - pos);
@@ -943,14 +1045,14 @@ bool ExpandIncludes(PrepRun& run, const std::string& text, std::string& out)
         case 0:
             out += "* " + statement + "\n";
             if (!section.empty())
-                copyLibrarySection(run, name, section, out);
+                copyLibrarySection(run, name, section, out, tally);
             else if (libExt)
                 out += "*INCLUDE " + name + "\n";
             changed = true;
             break;
         case 1:
             out += "* " + statement + "\n";
-            copyIncludedFile(run, name, out);
+            copyIncludedFile(run, name, out, tally);
             changed = true;
             break;
         default:
@@ -958,7 +1060,7 @@ bool ExpandIncludes(PrepRun& run, const std::string& text, std::string& out)
                 out += statement + "\n";
             } else {
                 out += "* " + statement + "\n";
-                copyIncludedFile(run, name, out);
+                copyIncludedFile(run, name, out, tally);
                 changed = true;
             }
             break;

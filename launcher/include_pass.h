@@ -6,7 +6,10 @@
 
 #include "launcher/expr_evaluator.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace launcher {
@@ -30,9 +33,37 @@ struct IncludeOptions {
 int RunIncludePass(PrepRun& run, const std::string& inputPath, const std::string& outputPath,
                    const IncludeOptions& options = {}, SweptNames* sweepNames = nullptr);
 
+// A file that the expansion cycles copied in, read once however often it is
+// included: its bytes and, for its sections, where the first ".lib <name>"
+// line of each name ends (by the name in capitals) and where each ".endl"
+// line begins.
+struct IncludedFileText {
+    std::string bytes;
+    std::unordered_map<std::string, std::size_t> sectionStarts;
+    std::vector<std::size_t> sectionEnds;
+    bool statementsChecked = false; // its statements were found to be ASCII
+};
+
+// What the expansion cycles of one pass have included, for the limits that
+// end includes which fan out: at most kMaxInclusions files or sections
+// included in all, each cycle's text at most kMaxExpandedBytes, and the
+// distinct files read at most kMaxExpandedBytes too. Real model libraries
+// (tens of MB, including each other a few hundred times) stay far below.
+inline constexpr std::size_t kMaxInclusions = 100000;
+inline constexpr std::uintmax_t kMaxExpandedBytes = std::uintmax_t{512} << 20;
+struct IncludeTally {
+    std::size_t inclusions = 0;
+    std::uintmax_t bytesRead = 0;
+    // By the name as the statements write it: the cycles of a pass look
+    // names up in the same folders.
+    std::unordered_map<std::string, IncludedFileText> files;
+};
+
 // One expansion cycle over netlist text (exposed for tests): .LIB, .INC and
 // *INCLUDE statements are rewritten; returns whether anything changed. A file
-// to copy in that cannot be read raises the pass error (PassAbort) with code 2.
+// to copy in that cannot be read raises the pass error (PassAbort) with code 2;
+// a limit of the tally met raises it with code 1, naming the file.
+bool ExpandIncludes(PrepRun& run, const std::string& text, std::string& out, IncludeTally& tally);
 bool ExpandIncludes(PrepRun& run, const std::string& text, std::string& out);
 
 } // namespace launcher

@@ -835,7 +835,9 @@ void CRunController::OptimizerStep()
         return;
     }
     if (optPhase == BatchPhase::Running) {
-        if (!simPause && b.byte(B::kCompletionStatus) != 0) {
+        // A step that failed ends the search, as a failed Monte Carlo case
+        // ends its batch; a good step's status ('a') lets it go on.
+        if (!simPause && b.byte(B::kCompletionStatus) == IpcBillboard::kStatusErrors) {
             keepSweepStep(); // the step that ends the sweep
             endOptimizer(false, true);
             return;

@@ -12,7 +12,9 @@ void FillRunOptionsIfNeeded(RunOptionRecord& record)
     record.secondTag = kRunOptionTag;
     record.include = 1;
     record.param = 1;
-    record.simPause = 1;
+    // A run starts at once: Simulate goes to the graph with no click in the
+    // engine's window. "Simulator Pause" stays a choice of the dialog.
+    record.simPause = 0;
 }
 
 int* SimControlModel::variable(int control)

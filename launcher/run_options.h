@@ -32,7 +32,8 @@ inline constexpr const char* kRunOptionTag = "Marriks7.06211";
 inline constexpr int kMaxMonteCarloCount = 32000;
 
 // Fills the record with its initial values when its tag is empty: the tag in
-// both fields; Include, Param and SimPause on; everything else 0.
+// both fields; Include and Param on; everything else 0 (SimPause off: the
+// engine runs at once unless the user asks for a paused start).
 void FillRunOptionsIfNeeded(RunOptionRecord& record);
 
 // The option a setter stores: a negative value (an automation true) becomes 1.

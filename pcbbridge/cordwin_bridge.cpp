@@ -98,7 +98,7 @@ std::vector<CordwinBridge::CheckedRequest> CordwinBridge::CheckRequests(const st
         std::optional<std::string> subName = CheckDdbName(r.sub);
         std::optional<std::string> name = CheckDdbName(r.attribute);
         std::string value = setting && r.value ? r.value : "";
-        if (!given || !part || !subName || !name || value.size() > kMaxTextLength)
+        if (!given || !part || !subName || !name || value.size() > kMaxTextLength || HoldsControlCharacter(value))
             continue;
         if (setting && name->empty()) {
             // Refused by the database layer, as an empty name is there.
@@ -143,18 +143,21 @@ int CordwinBridge::GetAttributes(const char* path, const std::vector<AttributeRe
         results[r.index] = readResult;
         if (readResult < 0)
             continue;
-        if (r.attribute.empty()) {
-            copyOut(value, kNameBufferSize, attributes.netlist);
-            results[r.index] = 1;
+        const std::string* held = r.attribute.empty() ? &attributes.netlist : nullptr;
+        for (const AttributeRecord& record : attributes.records)
+            if (!held && namedRecord(record, r.sub, r.attribute))
+                held = &record.value;
+        if (!held)
+            continue;
+        if (HoldsControlCharacter(*held)) {
+            // Never stored through the bridge: something else wrote the
+            // file, and the text is not handed out.
+            access_.Files().Fail(DdbError::Inconsistent, {}, r.element);
+            results[r.index] = -2;
             continue;
         }
-        for (const AttributeRecord& record : attributes.records) {
-            if (namedRecord(record, r.sub, r.attribute)) {
-                copyOut(value, kNameBufferSize, record.value);
-                results[r.index] = 1;
-                break;
-            }
-        }
+        copyOut(value, kNameBufferSize, *held);
+        results[r.index] = 1;
     }
     access_.CloseDatabase(handle);
     return 0;

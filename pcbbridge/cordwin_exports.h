@@ -24,11 +24,12 @@ CORDWIN_API int con_storepin(const char* part, const char* pin, const char* net)
 /* 0 written (store emptied); -1 bad argument; -2 nothing stored; -3 writing
  * failed (the database unchanged, the store kept). */
 CORDWIN_API int con_write(const char* path, const char* element);
-/* 1 found; 0 not found; -1 bad argument; -2 database failure; -3 out of
- * memory. */
+/* 1 found; 0 not found; -1 bad argument; -2 database failure (a stored value
+ * holding a control character included); -3 out of memory. */
 CORDWIN_API int con_getddbpattrib(const char* path, const char* element, const char* sub, const char* attribute,
                                   char* value);
-/* 0 stored; -1 bad argument; -2 database failure; -3 out of memory. */
+/* 0 stored; -1 bad argument (a value holding a control character
+ * included); -2 database failure; -3 out of memory. */
 CORDWIN_API int con_setddbpattrib(const char* path, const char* element, const char* sub, const char* attribute,
                                   const char* value);
 /* The last error code of the database access; either buffer may be null. */

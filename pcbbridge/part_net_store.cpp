@@ -7,9 +7,14 @@ namespace ddb {
 
 namespace {
 
+bool isControlCharacter(unsigned char c)
+{
+    return c <= 31 || c == 127;
+}
+
 bool breaksNameRule(unsigned char c)
 {
-    return c <= 31 || c == 127 || c == ' ' || c == '~';
+    return isControlCharacter(c) || c == ' ' || c == '~';
 }
 
 // The position of `name` among items sorted by name, and whether it is there.
@@ -36,6 +41,12 @@ std::optional<std::string> CheckDdbName(const char* text)
         copy += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     }
     return copy;
+}
+
+bool HoldsControlCharacter(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return isControlCharacter(static_cast<unsigned char>(c)); });
 }
 
 void PartNetStore::Clear()

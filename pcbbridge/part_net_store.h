@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ddb {
 
@@ -19,6 +20,10 @@ constexpr std::size_t kMaxDdbName = 40;
 // characters, refused when one of them is white space, a control character
 // or "~", with A to Z turned into a to z. An empty text passes.
 std::optional<std::string> CheckDdbName(const char* text);
+// Whether an attribute value holds a control character (a line break would
+// end its line in every text a layout tool writes of it). Such a value is
+// neither stored nor handed out.
+bool HoldsControlCharacter(std::string_view text);
 // A text argument that is given and not empty.
 inline bool IsPresentText(const char* text)
 {

@@ -1,5 +1,8 @@
 #include "platform/records.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace platform {
 
 void Point32::encode(std::uint8_t* p) const noexcept
@@ -33,6 +36,20 @@ Rect32 Rect32::decode(const std::uint8_t* p) noexcept
 {
     return {static_cast<std::int32_t>(getLE32(p)), static_cast<std::int32_t>(getLE32(p + 4)),
             static_cast<std::int32_t>(getLE32(p + 8)), static_cast<std::int32_t>(getLE32(p + 12))};
+}
+
+Rect32 FitInside(const Rect32& window, const Rect32& area) noexcept
+{
+    // 64 bits, so that no sum of far-apart edges overflows.
+    const auto fit = [](std::int64_t low, std::int64_t high, std::int64_t areaLow, std::int64_t areaHigh) {
+        const std::int64_t room = std::max<std::int64_t>(areaHigh - areaLow, 0);
+        const std::int64_t length = std::min(std::max<std::int64_t>(high - low, 0), room);
+        const std::int64_t start = std::clamp(low, areaLow, areaLow + room - length);
+        return std::pair{static_cast<std::int32_t>(start), static_cast<std::int32_t>(start + length)};
+    };
+    const auto [left, right] = fit(window.left, window.right, area.left, area.right);
+    const auto [top, bottom] = fit(window.top, window.bottom, area.top, area.bottom);
+    return {left, top, right, bottom};
 }
 
 void LogFont::encode(std::uint8_t* p) const noexcept

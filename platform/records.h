@@ -97,6 +97,11 @@ struct Rect32 {
     friend bool operator==(const Rect32&, const Rect32&) = default;
 };
 
+// A window's rectangle held inside an area (a screen's available part): as
+// large as it is where it fits, else as large as the area, and moved by the
+// least that brings it inside. An inverted rectangle counts as empty.
+Rect32 FitInside(const Rect32& window, const Rect32& area) noexcept;
+
 // The 60-byte font description stored in drawings, symbols and settings.
 struct LogFont {
     static constexpr std::size_t kFaceSize = 32;

@@ -105,6 +105,20 @@ Utf8Sequence utf8SequenceAt(std::string_view s, std::size_t i)
 
 } // namespace
 
+std::size_t utf8CharacterLength(std::string_view s, std::size_t i)
+{
+    if (i >= s.size())
+        return 0;
+    if (static_cast<unsigned char>(s[i]) < 0x80)
+        return 1;
+    const Utf8Sequence seq = utf8SequenceAt(s, i);
+    // The least code point each length may carry; below it the form is overlong.
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    const bool wellFormed = seq.length != 0 && seq.codePoint >= kLeast[seq.length] && seq.codePoint <= 0x10FFFF &&
+                            (seq.codePoint < 0xD800 || seq.codePoint > 0xDFFF);
+    return wellFormed ? seq.length : 0;
+}
+
 std::string utf8ToCp1252(std::string_view s)
 {
     std::string out;

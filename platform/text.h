@@ -24,6 +24,12 @@ std::string utf8ToCp1252(std::string_view utf8);
 // read as Windows-1252, so that both show as they were meant.
 std::string messageTextToUtf8(std::string_view text);
 
+// The length of the well-formed UTF-8 character at s[i] (1 for an ASCII
+// byte), or 0 when the bytes there are none: a stray continuation byte, a
+// sequence cut short, an overlong form, a surrogate or a code point past
+// U+10FFFF.
+std::size_t utf8CharacterLength(std::string_view s, std::size_t i);
+
 // Appends one Unicode code point to a UTF-8 string.
 void appendUtf8(std::string& out, char32_t cp);
 

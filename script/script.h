@@ -6,6 +6,7 @@
 #pragma once
 
 #include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -536,7 +537,21 @@ void cp_remvar(const std::string& name);
 Words cp_varwl(const ShellVariable* v);
 ShellVariable* parse_set_words(const Words& words, bool& ok);
 bool variable_value(const std::string& text, Words& result);
+// The most text (the bytes of all its words) and the most words that one
+// statement may hold once its variables and braces are expanded. A string or
+// a list that doubles on every turn of a loop would otherwise grow until
+// memory runs out, each turn slower than the last; the statement that would
+// pass a limit is not run and the script stops.
+inline constexpr std::size_t kMaxStatementBytes = std::size_t{16} << 20;
+inline constexpr std::size_t kMaxStatementWords = std::size_t{1} << 18;
+enum class StatementLimit { Bytes, Words };
+// Substitutes the words' variable references in place. False, after the
+// message that names the line and the limit (and with the script stopped),
+// when the words would pass a limit above.
 bool variable_substitution(Words& words);
+// The message of a statement that would pass a limit, naming its line; it
+// stops the script (the abort flag).
+void report_statement_too_long(StatementLimit limit);
 int cp_usrset(ShellVariable* v, bool isset);
 ShellVariable* special_variable(const std::string& name);
 std::vector<ShellVariable*> special_variable_list();

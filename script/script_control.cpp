@@ -27,6 +27,8 @@ struct ControlBlock {
     // The count a repeat was given, so that it runs its count every time it
     // is entered (also in the later passes of an enclosing loop).
     std::int32_t initial_count = 0;
+    // The line of the script text the block was read from (0: none).
+    int line = 0;
     Words text;
     ControlBlock* parent = nullptr;
     ControlBlock* children = nullptr;
@@ -63,13 +65,23 @@ void free_blocks(ControlBlock* b)
     }
 }
 
+// The words with their braces, backquotes and variables substituted; none
+// when the substitution stopped the script.
 Words substituted(const Words& w)
 {
     Words c = w;
     glob_words(c);
     backquote_subst(c);
-    variable_substitution(c);
+    if (!variable_substitution(c))
+        c.clear();
     return c;
+}
+
+// The block's condition, evaluated as a statement read from its line.
+bool block_condition_holds(const ControlBlock* b)
+{
+    state().running_line = b->line;
+    return condition_holds(b->condition) != 0;
 }
 
 ControlBlock* find_label(const std::string& name, ControlBlock* list)
@@ -147,13 +159,14 @@ bool loop_status(const Status& s, Status& out)
 Status doblock(ControlBlock* b)
 {
     Status out;
+    state().running_line = b->line;
     switch (b->kind) {
     case CO_UNFILLED: script_fprintf(Stream::Err, "Warning: ignoring previous error\n"); return out;
     case CO_STATEMENT: docommand(b->text); return out;
     case CO_WHILE:
         if (b->condition.empty())
             return out;
-        while (condition_holds(b->condition)) {
+        while (block_condition_holds(b)) {
             Status s = run_list(b->children);
             if (loop_status(s, out))
                 return out;
@@ -164,7 +177,7 @@ Status doblock(ControlBlock* b)
             Status s = run_list(b->children);
             if (loop_status(s, out))
                 return out;
-        } while (!b->condition.empty() && condition_holds(b->condition));
+        } while (!b->condition.empty() && block_condition_holds(b));
         return out;
     case CO_REPEAT:
         b->count = b->initial_count;
@@ -177,7 +190,7 @@ Status doblock(ControlBlock* b)
         }
         return out;
     case CO_IF: {
-        ControlBlock* part = condition_holds(b->condition) ? b->children : b->else_part;
+        ControlBlock* part = block_condition_holds(b) ? b->children : b->else_part;
         return run_list(part);
     }
     case CO_FOREACH: {
@@ -260,14 +273,19 @@ void unlink_block(ControlBlock* b)
 // new one after the current block.
 ControlBlock* block_for_line(Level& lv)
 {
+    const int line = state().reading_line;
     if (!lv.current) {
         auto* b = new ControlBlock();
+        b->line = line;
         lv.first = lv.current = b;
         return b;
     }
-    if (lv.current->kind == CO_UNFILLED)
+    if (lv.current->kind == CO_UNFILLED) {
+        lv.current->line = line;
         return lv.current;
+    }
     auto* b = new ControlBlock();
+    b->line = line;
     b->parent = lv.current->parent;
     b->previous = lv.current;
     lv.current->next = b;
@@ -439,7 +457,10 @@ int control_depth()
 // Builds the line's block on the current level and runs what is complete.
 void control_add_line(const Words& words)
 {
-    Level& lv = state().control_levels[state().control_top];
+    ScriptContext::State& session = state();
+    Level& lv = session.control_levels[session.control_top];
+    // A repeat count is substituted as its line is read.
+    session.running_line = session.reading_line;
     fill_block(lv, block_for_line(lv), words);
     run_complete_blocks(lv);
 }

@@ -267,7 +267,10 @@ void docommand(Words words)
         return;
     }
     vec_gc();
-    variable_substitution(words);
+    if (!variable_substitution(words)) {
+        io_reset();
+        return;
+    }
     debug_words("After variable substitution", words);
     backquote_subst(words);
     debug_words("After backquote substitution", words);
@@ -482,13 +485,23 @@ bool run_script_text(std::string_view text)
 
 bool run_text_lines(std::string_view text, bool nested)
 {
+    ScriptContext::State& session = state();
+    // A text run from inside another numbers its own lines; the outer
+    // text's line number comes back when it ends.
+    const int outer_line = session.reading_line;
+    struct LineGuard {
+        ScriptContext::State& session;
+        int outer_line;
+        ~LineGuard() { session.reading_line = outer_line; }
+    } line_guard{session, outer_line};
     bool ok = true;
     std::size_t p = 0;
-    while (p <= text.size()) {
+    for (int number = 1; p <= text.size(); ++number) {
         std::size_t e = text.find('\n', p);
         std::string_view line = text.substr(p, e == std::string_view::npos ? std::string_view::npos : e - p);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
+        session.reading_line = number;
         cp_evloop(line);
         if (interrupt_pending()) {
             // The outermost run takes the request back and says so.

@@ -851,7 +851,8 @@ ScriptVector* evaluate_call(const FunctionRecord* row, ParseNode* arg)
 int condition_holds(const Words& given)
 {
     Words words = given;
-    variable_substitution(words);
+    if (!variable_substitution(words))
+        return 0;
     backquote_subst(words);
     for (auto& w : words)
         text_clear_quotes(w);

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "script/script.h"
@@ -115,6 +116,11 @@ struct ScriptContext::State {
     const Words* current_event = nullptr;
     int evloop_depth = 0;
     int text_depth = 0;
+    // The line of the script text being read (1 for its first; 0 for a line
+    // given alone), and the line the running statement or condition was
+    // read from, for the messages that name it.
+    int reading_line = 0;
+    int running_line = 0;
     // The script text runs queued when no document takes it.
     std::string queued_script;
     bool running_queued = false;
@@ -131,6 +137,9 @@ struct ScriptContext::State {
 
     // Variables and settings (script_variables.cpp).
     ShellVariable* variables = nullptr;
+    // The same variables by name, so that a script that sets many of them
+    // does not search the chain once for each.
+    std::unordered_map<std::string, ShellVariable*> variable_index;
     UserSettings settings;
 
     // Aliases and user functions (script_alias.cpp).

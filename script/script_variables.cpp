@@ -13,15 +13,26 @@ namespace {
 
 ShellVariable* find_user(const std::string& name)
 {
-    for (ShellVariable* v = state().variables; v; v = v->next)
-        if (v->name == name)
-            return v;
-    return nullptr;
+    const auto& index = state().variable_index;
+    const auto found = index.find(name);
+    return found == index.end() ? nullptr : found->second;
+}
+
+// A new variable at the head of the chain.
+void link_user(ShellVariable* var)
+{
+    ScriptContext::State& session = state();
+    var->next = session.variables;
+    session.variables = var;
+    session.variable_index[var->name] = var;
 }
 
 void unlink_user(ShellVariable* var)
 {
     ScriptContext::State& session = state();
+    const auto indexed = session.variable_index.find(var->name);
+    if (indexed != session.variable_index.end() && indexed->second == var)
+        session.variable_index.erase(indexed);
     if (session.variables == var) {
         session.variables = var->next;
         return;
@@ -121,9 +132,10 @@ ShellVariable* copy_variable(const ShellVariable* v)
 
 void variables_free_all()
 {
-    ShellVariable*& list = state().variables;
-    free_variable_chain(list);
-    list = nullptr;
+    ScriptContext::State& session = state();
+    session.variable_index.clear();
+    free_variable_chain(session.variables);
+    session.variables = nullptr;
 }
 
 void cp_vset(const std::string& given, VarKind kind, const ShellVariable& value)
@@ -184,10 +196,8 @@ void cp_vset(const std::string& given, VarKind kind, const ShellVariable& value)
     int r = cp_usrset(v, true);
     switch (r) {
     case 1:
-        if (fresh) {
-            v->next = session.variables;
-            session.variables = v;
-        }
+        if (fresh)
+            link_user(v);
         break;
     case 2:
         script_fprintf(Stream::Err, "Error: %s is a read-only variable.\n", name.c_str());
@@ -779,7 +789,7 @@ bool variable_value(const std::string& text, Words& result)
     }
     if (!range.empty())
         value = range_select(value, range);
-    result = value;
+    result = std::move(value);
     return true;
 }
 
@@ -788,57 +798,131 @@ static bool var_char(char c)
     return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("$-_<#?@.[]&", c) != nullptr;
 }
 
+void report_statement_too_long(StatementLimit limit)
+{
+    const int line = state().running_line;
+    const std::string where = line > 0 ? "line " + std::to_string(line) + ": the statement" : "the statement";
+    const std::string most = limit == StatementLimit::Bytes ? std::to_string(kMaxStatementBytes) + " bytes (" +
+                                                                  std::to_string(kMaxStatementBytes >> 20) + " MiB)"
+                                                            : std::to_string(kMaxStatementWords) + " words";
+    script_fprintf(Stream::Err,
+                   "Error: %s grows past %s, the most one statement may hold once its variables and braces are "
+                   "expanded; the script is stopped.\n",
+                   where.c_str(), most.c_str());
+    abort_flag_set(true);
+}
+
+namespace {
+
+// The bytes and words of one statement as it is substituted, against
+// kMaxStatementBytes and kMaxStatementWords: each piece is counted before
+// it is appended, so a statement that would pass a limit is never built.
+class StatementSize {
+public:
+    // False (with the message) when more bytes would pass the limit.
+    bool take_bytes(std::size_t more)
+    {
+        if (more > kMaxStatementBytes - bytes_) {
+            report_statement_too_long(StatementLimit::Bytes);
+            return false;
+        }
+        bytes_ += more;
+        return true;
+    }
+    // A new word of the given size.
+    bool take_word(std::size_t size)
+    {
+        if (words_ == kMaxStatementWords) {
+            report_statement_too_long(StatementLimit::Words);
+            return false;
+        }
+        ++words_;
+        return take_bytes(size);
+    }
+
+private:
+    std::size_t bytes_ = 0;
+    std::size_t words_ = 0;
+};
+
+// The end of the reference that begins with the '$' at i: "$$" is one
+// reference; otherwise the run stops at the next '$'.
+std::size_t reference_end(const std::string& word, std::size_t i)
+{
+    std::size_t j = i + 1;
+    if (j < word.size() && word[j] == '$')
+        return j + 1;
+    while (j < word.size() && var_char(word[j]) && word[j] != '$')
+        ++j;
+    return j;
+}
+
+// The value isdef gives a reference: whether its variable exists.
+const char* defined_mark(const std::string& ref)
+{
+    const std::string name = ref.substr(0, std::min(ref.find_first_of("[]"), ref.size()));
+    return find_user(name) != nullptr ? "1.0" : "0.0";
+}
+
+// Substitutes one word's references into out; each piece is appended once,
+// so the work is linear in what the word becomes.
+bool substitute_word(const std::string& word, Words& out, StatementSize& size)
+{
+    const bool isdef_word = text_prefix_nocase("isdef", word);
+    if (!size.take_word(0))
+        return false;
+    out.emplace_back();
+    std::size_t i = 0;
+    while (i < word.size()) {
+        const std::size_t dollar = std::min(word.find('$', i), word.size());
+        if (!size.take_bytes(dollar - i))
+            return false;
+        out.back().append(word, i, dollar - i);
+        if (dollar == word.size())
+            break;
+        const std::size_t j = reference_end(word, dollar);
+        const std::string ref = word.substr(dollar + 1, j - dollar - 1);
+        i = j;
+        if (isdef_word) {
+            if (!size.take_bytes(3))
+                return false;
+            out.back() += defined_mark(ref);
+            continue;
+        }
+        Words val;
+        if (!variable_value(ref, val)) {
+            script_fprintf(Stream::Err, "Error: %s: no such variable.\n", ref.c_str());
+            continue;
+        }
+        for (std::size_t k = 0; k < val.size(); ++k) {
+            if (!(k == 0 ? size.take_bytes(val[k].size()) : size.take_word(val[k].size())))
+                return false;
+            if (k == 0)
+                out.back() += val[k];
+            else
+                out.push_back(std::move(val[k]));
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool variable_substitution(Words& words)
 {
     Words out;
-    for (const auto& word : words) {
-        if (word.find('$') == std::string::npos) {
-            out.push_back(word);
-            continue;
+    out.reserve(words.size());
+    StatementSize size;
+    for (auto& word : words) {
+        bool fits = true;
+        if (word.find('$') != std::string::npos)
+            fits = substitute_word(word, out, size);
+        else if ((fits = size.take_word(word.size())))
+            out.push_back(std::move(word));
+        if (!fits) {
+            words.clear();
+            return false;
         }
-        bool isdef_word = text_prefix_nocase("isdef", word);
-        Words pieces{std::string()};
-        std::size_t i = 0;
-        while (i < word.size()) {
-            char c = word[i];
-            if (c != '$') {
-                pieces.back().push_back(c);
-                ++i;
-                continue;
-            }
-            std::size_t j = i + 1;
-            // "$$" is one reference; otherwise the run stops at the next '$'.
-            if (j < word.size() && word[j] == '$') {
-                ++j;
-            } else {
-                while (j < word.size() && var_char(word[j]) && word[j] != '$')
-                    ++j;
-            }
-            std::string ref = word.substr(i + 1, j - i - 1);
-            i = j;
-            if (isdef_word) {
-                std::string nm = ref;
-                std::size_t b = nm.find_first_of("[]");
-                if (b != std::string::npos)
-                    nm = nm.substr(0, b);
-                // Trailing punctuation such as ')' is not part of the reference.
-                bool exists = find_user(nm) != nullptr;
-                pieces.back() += exists ? "1.0" : "0.0";
-                continue;
-            }
-            Words val;
-            if (!variable_value(ref, val)) {
-                script_fprintf(Stream::Err, "Error: %s: no such variable.\n", ref.c_str());
-                continue;
-            }
-            if (val.empty())
-                continue;
-            pieces.back() += val[0];
-            for (std::size_t k = 1; k < val.size(); ++k)
-                pieces.push_back(val[k]);
-        }
-        for (auto& p : pieces)
-            out.push_back(p);
     }
     words.swap(out);
     return true;
@@ -915,7 +999,7 @@ void com_unset(const Words& words)
             ShellVariable* before = session.variables;
             cp_remvar(n);
             if (session.variables == before) { // not removable: take it out anyway
-                session.variables = before->next;
+                unlink_user(before);
                 free_variable(before);
             }
         }

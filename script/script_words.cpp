@@ -1,8 +1,11 @@
 // The word reader, history references, backquote and brace stages, the
 // number reader and the completion keyword store.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <set>
+#include <string_view>
 
 #include "script/script.h"
 #include "script/script_state.h"
@@ -452,81 +455,153 @@ void backquote_subst(Words& words)
     }
 }
 
-static bool brace_expand(const std::string& word, Words& out)
-{
-    Words partial{std::string()};
-    std::size_t i = 0;
-    while (i < word.size()) {
-        char c = word[i];
-        if (c != '{') {
-            for (auto& p : partial)
-                p.push_back(c);
-            ++i;
-            continue;
-        }
-        int depth = 0;
-        std::size_t j = i;
-        std::vector<std::string> alts;
-        std::string cur;
-        for (; j < word.size(); ++j) {
-            char d = word[j];
-            if (d == '{') {
-                if (depth > 0)
-                    cur.push_back(d);
-                ++depth;
-            } else if (d == '}') {
-                --depth;
-                if (depth == 0)
+namespace {
+
+// Alternatives inside alternatives are expanded by recursion, one level of
+// it per brace: deeper nesting is refused before it can use up the stack.
+constexpr int kMaxBraceNesting = 64;
+// A runaway expansion stops growing past this many words.
+constexpr std::size_t kMaxBraceWords = 100000;
+
+// The words of a brace expansion while it grows. Every byte it builds, the
+// words of each step included, counts against the most one statement may
+// hold: a word of many groups would otherwise rebuild its words once per
+// group, without end in sight.
+class BraceWords {
+public:
+    Words words{std::string()};
+
+    // Appends text to every word; false (with the message) past the limit.
+    bool append(std::string_view text)
+    {
+        if (!grow(text.size() * words.size()))
+            return false;
+        for (auto& w : words)
+            w.append(text);
+        return true;
+    }
+
+    // Each word followed by each alternative in turn.
+    bool combine(const Words& alternatives)
+    {
+        Words next;
+        for (const auto& p : words)
+            for (const auto& e : alternatives) {
+                if (next.size() > kMaxBraceWords)
                     break;
-                cur.push_back(d);
-            } else if (d == ',' && depth == 1) {
-                alts.push_back(cur);
-                cur.clear();
-            } else {
-                cur.push_back(d);
+                if (!grow(p.size() + e.size()))
+                    return false;
+                next.push_back(p + e);
             }
-        }
-        if (j >= word.size()) {
-            script_fprintf(Stream::Err, "Error: missing }.\n");
+        words.swap(next);
+        return true;
+    }
+
+private:
+    bool grow(std::size_t more)
+    {
+        if (more > kMaxStatementBytes - bytes_) {
+            report_statement_too_long(StatementLimit::Bytes);
             return false;
         }
-        alts.push_back(cur);
+        bytes_ += more;
+        return true;
+    }
+
+    std::size_t bytes_ = 0;
+};
+
+// The alternatives of the brace group that opens at word[i]; end is left at
+// its closing brace. False (with the message) when it is not closed.
+bool brace_alternatives(const std::string& word, std::size_t i, Words& alts, std::size_t& end)
+{
+    int depth = 0;
+    std::string cur;
+    for (end = i; end < word.size(); ++end) {
+        char d = word[end];
+        if (d == '{') {
+            if (depth > 0)
+                cur.push_back(d);
+            ++depth;
+        } else if (d == '}') {
+            --depth;
+            if (depth == 0)
+                break;
+            cur.push_back(d);
+        } else if (d == ',' && depth == 1) {
+            alts.push_back(cur);
+            cur.clear();
+        } else {
+            cur.push_back(d);
+        }
+    }
+    if (end >= word.size()) {
+        script_fprintf(Stream::Err, "Error: missing }.\n");
+        return false;
+    }
+    alts.push_back(std::move(cur));
+    return true;
+}
+
+bool brace_expand(const std::string& word, Words& out, int nesting)
+{
+    if (nesting > kMaxBraceNesting) {
+        script_fprintf(Stream::Err, "Error: braces nested more than %d deep.\n", kMaxBraceNesting);
+        return false;
+    }
+    BraceWords partial;
+    std::size_t i = 0;
+    while (i < word.size()) {
+        const std::size_t open = std::min(word.find('{', i), word.size());
+        if (!partial.append(std::string_view(word).substr(i, open - i)))
+            return false;
+        if (open == word.size())
+            break;
+        Words alts;
+        std::size_t close = open;
+        if (!brace_alternatives(word, open, alts, close))
+            return false;
         Words expanded;
         for (const auto& a : alts) {
             Words sub;
-            if (!brace_expand(a, sub))
+            if (!brace_expand(a, sub, nesting + 1))
                 return false;
-            expanded.insert(expanded.end(), sub.begin(), sub.end());
+            expanded.insert(expanded.end(), std::make_move_iterator(sub.begin()), std::make_move_iterator(sub.end()));
         }
-        Words next;
-        for (const auto& p : partial)
-            for (const auto& e : expanded) {
-                if (next.size() > 100000) // a runaway expansion stops growing
-                    break;
-                next.push_back(p + e);
-            }
-        partial.swap(next);
-        i = j + 1;
+        if (!partial.combine(expanded))
+            return false;
+        i = close + 1;
     }
-    out = partial;
+    out = std::move(partial.words);
     return true;
 }
+
+} // namespace
 
 bool glob_words(Words& words)
 {
     Words result;
-    for (const auto& w : words) {
-        if (w.find('{') == std::string::npos) {
-            result.push_back(w);
-            continue;
-        }
+    std::size_t bytes = 0;
+    for (auto& w : words) {
         Words ex;
-        if (!brace_expand(w, ex)) {
+        bool expanded = true;
+        if (w.find('{') == std::string::npos)
+            ex.push_back(std::move(w));
+        else
+            expanded = brace_expand(w, ex, 1);
+        for (auto& e : ex) {
+            bytes += e.size();
+            result.push_back(std::move(e));
+        }
+        if (expanded && (bytes > kMaxStatementBytes || result.size() > kMaxStatementWords)) {
+            report_statement_too_long(bytes > kMaxStatementBytes ? StatementLimit::Bytes : StatementLimit::Words);
+            expanded = false;
+        }
+        if (!expanded) {
             words.clear();
             words.emplace_back();
             return false;
         }
-        result.insert(result.end(), ex.begin(), ex.end());
     }
     words.swap(result);
     return true;

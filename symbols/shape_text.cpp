@@ -55,15 +55,18 @@ platform::LogFont scaledFont(const platform::LogFont& font, double scale)
 
 } // namespace
 
-std::string EdifString(const std::string& text)
+std::string EdifString(std::string_view text)
 {
-    // EDIF strings write a double quote and the percent sign as %34% and %37%.
+    // An EDIF string holds printable ASCII only; every other byte, and the
+    // double quote and percent sign that bound a string and an escape, is
+    // written as an escape of its code ("%34%"), so a line break, a control
+    // character or a byte of a UTF-8 character never reaches the file raw.
     std::string out;
+    out.reserve(text.size());
     for (char c : text) {
-        if (c == '"')
-            out += "%34%";
-        else if (c == '%')
-            out += "%37%";
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x20 || code > 0x7E || c == '"' || c == '%')
+            out += "%" + std::to_string(code) + "%";
         else
             out += c;
     }

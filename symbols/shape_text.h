@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace symbols {
 
@@ -91,8 +92,10 @@ private:
 
 // "(color %d %d %d)" with each component scaled to 0..100.
 std::string EdifColor(platform::ColorRef color);
-// Text for an EDIF string: double quotes and percent signs escaped.
-std::string EdifString(const std::string& text);
+// Text for an EDIF string (between its double quotes): printable ASCII as
+// it is, every other byte and the double quote and percent sign as EDIF's
+// "%code%" escapes.
+std::string EdifString(std::string_view text);
 // Whether an orientation code is vertical (1, 3, 6, 8).
 bool IsVerticalCode(int code);
 

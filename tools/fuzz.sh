@@ -4,15 +4,17 @@
 # reader, the drawing file's reader, the batch listing's reader, then the
 # graph document file's reader, the plot-image block reader, then the
 # readers of the output-listing and CSDF filters, the browser's readers of
-# measurement results (a run's listing, a limits file), and the text
-# editor's line store.
+# measurement results (a run's listing, a limits file), the text
+# editor's line store, the PSpice translator, the component database, the
+# ".sym" symbol files (libraries and old symbol files) and the layout
+# design database.
 #   BUILD_FUZZ    build folder (default: build-fuzz in the source tree)
 #   FUZZ_SECONDS  how long to fuzz
 #   FUZZ_JOBS     parallel fuzzing processes (default 1)
 #   FUZZ_BUILD_JOBS  parallel compile jobs for the build (default 2)
 #   FUZZ_TARGETS  the targets to run, of archive, rawfile, drawing, listing, grf,
-#                 plotimage, pellmark, dorrik, measure and linestore
-#                 (default: all)
+#                 plotimage, pellmark, dorrik, measure, linestore, translator,
+#                 components, symbolfile and layoutdb (default: all)
 # Findings (crash-*, leak-*, timeout-*) land in each target's findings folder.
 # Each target starts from its kept corpus (fuzz/corpus.tar.xz in its folder,
 # minimised with -merge=1; the tests replay it). After a run worth keeping,
@@ -44,12 +46,16 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja \
 TARGETS=
 # The graph document's reader is built with the digital viewer's classes
 # linked in, so that stored buses are read rather than refused.
-for t in archive rawfile drawing listing grf plotimage pellmark dorrik measure linestore; do
+for t in archive rawfile drawing listing grf plotimage pellmark dorrik measure linestore translator components \
+  symbolfile layoutdb; do
   if wants "$t"; then
     case $t in
       grf) TARGETS="$TARGETS digital_grf_fuzz" ;;
       measure) TARGETS="$TARGETS measure_output_fuzz" ;;
       linestore) TARGETS="$TARGETS line_store_fuzz" ;;
+      components) TARGETS="$TARGETS component_database_fuzz" ;;
+      symbolfile) TARGETS="$TARGETS symbol_file_fuzz" ;;
+      layoutdb) TARGETS="$TARGETS layout_database_fuzz" ;;
       *) TARGETS="$TARGETS ${t}_fuzz" ;;
     esac
   fi
@@ -271,4 +277,44 @@ mkdir -p "$LINESTORE/corpus" "$LINESTORE/findings"
 cp "$ROOT"/texteditor/fuzz/seeds/* "$LINESTORE/corpus/"
 (cd "$LINESTORE/findings" && "$BUILD/bin/line_store_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=4096 \
   -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" "$LINESTORE/corpus")
+fi
+
+# The PSpice translator: decks of models, subcircuits and analyses.
+if wants translator; then
+TRANSLATOR="$BUILD/fuzz/translator"
+mkdir -p "$TRANSLATOR/corpus" "$TRANSLATOR/findings"
+cp "$ROOT"/texteditor/translator/fuzz/seeds/* "$TRANSLATOR/corpus/"
+(cd "$TRANSLATOR/findings" && "$BUILD/bin/translator_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=8192 \
+  -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" "$TRANSLATOR/corpus")
+fi
+
+# The component database: the staged databases of resistors and capacitors.
+if wants components; then
+COMPONENTS="$BUILD/fuzz/components"
+mkdir -p "$COMPONENTS/corpus" "$COMPONENTS/findings"
+cp "$ROOT"/browser/components/fuzz/seeds/* "$COMPONENTS/corpus/"
+tar xJf "$ROOT/browser/components/fuzz/corpus.tar.xz" -C "$COMPONENTS/corpus"
+(cd "$COMPONENTS/findings" && "$BUILD/bin/component_database_fuzz" -max_total_time="$SECONDS_TO_RUN" \
+  -max_len=262144 -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" "$COMPONENTS/corpus")
+fi
+
+# Symbol files: a small symbol library and an old (7.x) symbol file, and
+# the kept corpus (its own archive name beside the folder's other targets).
+if wants symbolfile; then
+SYMBOLFILE="$BUILD/fuzz/symbolfile"
+mkdir -p "$SYMBOLFILE/corpus" "$SYMBOLFILE/findings"
+cp "$ROOT"/schematic/symedit/fuzz/symbol_file_seeds/* "$SYMBOLFILE/corpus/"
+tar xJf "$ROOT/schematic/symedit/fuzz/symbol_file_corpus.tar.xz" -C "$SYMBOLFILE/corpus"
+(cd "$SYMBOLFILE/findings" && "$BUILD/bin/symbol_file_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=16384 \
+  -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" "$SYMBOLFILE/corpus")
+fi
+
+# The layout design database: a board's layout, part list and marker.
+if wants layoutdb; then
+LAYOUTDB="$BUILD/fuzz/layoutdb"
+mkdir -p "$LAYOUTDB/corpus" "$LAYOUTDB/findings"
+cp "$ROOT"/pcbbridge/fuzz/seeds/* "$LAYOUTDB/corpus/"
+tar xJf "$ROOT/pcbbridge/fuzz/corpus.tar.xz" -C "$LAYOUTDB/corpus"
+(cd "$LAYOUTDB/findings" && "$BUILD/bin/layout_database_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=16384 \
+  -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" "$LAYOUTDB/corpus")
 fi

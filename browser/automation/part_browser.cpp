@@ -436,7 +436,7 @@ void PartBrowser::SetChildDocument(PartBrowser* child, int id)
 {
     auto* p = SubAssemblyOf(partAt(id));
     if (p)
-        p->childDocument = child;
+        p->SetChildDocument(child);
 }
 
 void PartBrowser::InitUnused()

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <unistd.h>
 
@@ -25,6 +26,10 @@ public:
         if (depth_ >= kMaxDatabaseDepth) {
             Refuse(parser,
                    "The XML database nests its elements deeper than " + std::to_string(kMaxDatabaseDepth) + " levels");
+            return;
+        }
+        if (TagBytes(name, attributes) > kMaxDatabaseMarkup) {
+            Refuse(parser, LongMarkupText());
             return;
         }
         OnElement(name, attributes);
@@ -46,6 +51,12 @@ public:
 
     const std::string& refusal() const { return refusal_; }
 
+    static std::string LongMarkupText()
+    {
+        return "The XML database holds a tag, comment or declaration longer than " +
+               std::to_string(kMaxDatabaseMarkup) + " bytes";
+    }
+
 private:
     void Refuse(XML_Parser parser, std::string why)
     {
@@ -62,6 +73,15 @@ private:
             if (current_[static_cast<std::size_t>(l)] != kNoItem)
                 return current_[static_cast<std::size_t>(l)];
         return kNoItem;
+    }
+
+    // The bytes of an element's name and of its attributes' names and values.
+    static std::size_t TagBytes(const char* name, const char** attributes)
+    {
+        std::size_t bytes = std::strlen(name);
+        for (const char** a = attributes; a[0]; ++a)
+            bytes += std::strlen(a[0]);
+        return bytes;
     }
 
     static std::string AttributeLines(const char** attributes)
@@ -197,8 +217,9 @@ public:
             message = "Not enough memory to read the XML database\r\n";
             return false;
         }
+        fed_ += length;
         if (XML_Parse(parser_, data, static_cast<int>(length), final ? XML_TRUE : XML_FALSE) == XML_STATUS_OK)
-            return true;
+            return !MarkupLeftTooLong(message);
         if (!builder_.refusal().empty()) {
             message = builder_.refusal();
         } else {
@@ -209,9 +230,24 @@ public:
     }
 
 private:
+    // Expat keeps an unfinished token and scans it again from its start with
+    // every chunk; a token left longer than the limit is refused here, so a
+    // huge tag or comment costs a bounded amount of scanning, not one pass
+    // per chunk over all of it.
+    bool MarkupLeftTooLong(std::string& message) const
+    {
+        const XML_Index tokenStart = XML_GetCurrentByteIndex(parser_);
+        if (tokenStart < 0 || fed_ - static_cast<std::uint64_t>(tokenStart) <= kMaxDatabaseMarkup)
+            return false;
+        message =
+            DatabaseBuilder::LongMarkupText() + " at line " + std::to_string(XML_GetCurrentLineNumber(parser_)) + "\n";
+        return true;
+    }
+
     DatabaseBuilder builder_;
     XML_Parser parser_;
     ParserContext context_;
+    std::uint64_t fed_ = 0; // the bytes handed to expat so far
 };
 
 constexpr std::size_t kChunk = 65536;

@@ -20,6 +20,10 @@ inline constexpr ItemId kNoItem = -1;
 // starts that a database may hold; deeper or longer files are refused.
 inline constexpr int kMaxDatabaseDepth = 32;
 inline constexpr std::size_t kMaxDatabaseText = 65536;
+// The longest piece of markup a database may hold: a tag with its
+// attributes, a comment, a declaration. A longer one is refused as soon as
+// it is seen, so the reader's work stays in proportion to the file.
+inline constexpr std::size_t kMaxDatabaseMarkup = 65536;
 
 struct DatabaseFamily {
     std::vector<std::string> entries; // the lines of the family's attribute elements, in order
@@ -74,7 +78,7 @@ private:
 };
 
 // Parses a whole database text; false with a message ("<expat's text> at
-// line <n>\n", or why a deep or long file is refused).
+// line <n>\n", or why a deep file, a long text or long markup is refused).
 bool ParseComponentDatabase(std::string_view xml, ComponentDatabase& database, std::string& message);
 
 // Reads the database file (a stored or native path); false with a message

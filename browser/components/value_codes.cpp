@@ -173,7 +173,9 @@ bool ParseLeadingNumber(std::string_view text, double& value)
 {
     const std::size_t end = text.find_first_of(" \t\r\n");
     const std::string number(text.substr(0, end));
-    return !number.empty() && ParseSpiceValue(number, value) == 1;
+    // A text such as "0e860" (zero times a power beyond a double) reads as
+    // NaN, which no code or bound can be made of.
+    return !number.empty() && ParseSpiceValue(number, value) == 1 && !std::isnan(value);
 }
 
 std::optional<double> BoundAfter(std::string_view details, std::string_view key)

@@ -2,6 +2,7 @@
 
 #include "browser/netlist/spice_doc.h"
 #include "browser/parts/spice_text.h"
+#include "common/control_bytes.h"
 #include "platform/message_service.h"
 #include "platform/text.h"
 
@@ -221,6 +222,15 @@ std::string LeftAligned(std::string_view text, std::size_t width)
     if (out.size() < width)
         out.append(width - out.size(), ' ');
     return out;
+}
+
+void UnwritableTexts::Check(std::string_view owner, std::string_view what, std::string_view text,
+                            std::string_view delimiters)
+{
+    if (!refusal_.empty())
+        return;
+    if (const std::size_t at = korvalen::FirstUnwritableByte(text, delimiters); at != std::string_view::npos)
+        refusal_ = korvalen::UnwritableTextMessage(owner, target_, what, text, at);
 }
 
 std::optional<BoardDesign> CollectBoardDesign(SpiceDoc& doc, int config, const BoardCollectOptions& options,

@@ -116,4 +116,20 @@ std::string PcbPinName(std::string_view caption);
 // The text followed by blanks up to width characters (printf's "%-*s").
 std::string LeftAligned(std::string_view text, std::size_t width);
 
+// The texts an export is about to write, checked in the order of its file:
+// the first holding a control character or one of the delimiters given is
+// kept as the refusal ("The <owner> cannot be written to the <target>: its
+// <what> ... holds ...", common/control_bytes.h).
+class UnwritableTexts {
+public:
+    explicit UnwritableTexts(std::string target) : target_(std::move(target)) {}
+    void Check(std::string_view owner, std::string_view what, std::string_view text, std::string_view delimiters = {});
+    // Empty while every text checked can be written.
+    const std::string& Refusal() const { return refusal_; }
+
+private:
+    std::string target_;
+    std::string refusal_;
+};
+
 } // namespace browser

@@ -86,6 +86,40 @@ FormatTexts TextsOf(BoardExportKind kind, const BoardDesign& design)
     return {};
 }
 
+// The layout netlist format of an export kind; none for a part list or a
+// library.
+std::optional<PcbNetlistFormat> PcbNetlistFormatOf(BoardExportKind kind)
+{
+    switch (kind) {
+    case BoardExportKind::TangoPwb:
+    case BoardExportKind::TavrinPwb: return PcbNetlistFormat::Pwb;
+    case BoardExportKind::Pads2000:
+    case BoardExportKind::PadsAscii1:
+    case BoardExportKind::PadsAscii2:
+    case BoardExportKind::PadsPcb: return PcbNetlistFormat::Pads;
+    case BoardExportKind::Quenby: return PcbNetlistFormat::Quenby;
+    case BoardExportKind::OrcadPcb2: return PcbNetlistFormat::Orcad;
+    case BoardExportKind::Winboard: return PcbNetlistFormat::Winboard;
+    case BoardExportKind::BomText:
+    case BoardExportKind::BomCsv:
+    case BoardExportKind::LogicalLibrary: break;
+    }
+    return std::nullopt;
+}
+
+// Why the design cannot be written in the format; empty when it can.
+std::string RefusalOf(BoardExportKind kind, const BoardDesign& design)
+{
+    if (const std::optional<PcbNetlistFormat> format = PcbNetlistFormatOf(kind))
+        return PcbNetlistRefusal(design, *format, BoardExportFormatOf(kind).caption);
+    switch (kind) {
+    case BoardExportKind::BomText: return BillOfMaterialsRefusal(design, BomForm::FixedColumns);
+    case BoardExportKind::BomCsv: return BillOfMaterialsRefusal(design, BomForm::Csv);
+    case BoardExportKind::LogicalLibrary: return LogicalLibraryRefusal(design);
+    default: return {};
+    }
+}
+
 BoardCollectOptions CollectOptionsOf(BoardExportKind kind)
 {
     BoardCollectOptions options;
@@ -154,6 +188,9 @@ BoardExportResult ExportBoardFile(SpiceDoc& doc, BoardExportKind kind, const std
     const std::optional<BoardDesign> design = CollectBoardDesign(doc, options.config, CollectOptionsOf(kind), error);
     if (!design)
         return Refused(std::move(result), error, options.showMessages);
+    // A name the format cannot hold is refused before any file is touched.
+    if (std::string refusal = RefusalOf(kind, *design); !refusal.empty())
+        return Refused(std::move(result), refusal, options.showMessages);
     const FormatTexts texts = TextsOf(kind, *design);
     if (texts.partList) {
         const std::string partListPath = PartListPath(path);

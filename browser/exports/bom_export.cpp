@@ -121,6 +121,22 @@ std::string CsvField(std::string_view text)
     return quoted;
 }
 
+std::string BillOfMaterialsRefusal(const BoardDesign& design, BomForm form)
+{
+    if (form == BomForm::Csv)
+        return {};
+    UnwritableTexts texts("bill of materials");
+    for (const BoardPart& part : design.parts) {
+        const BomEntry entry = EntryOf(part);
+        const std::string owner = "part " + part.refDes;
+        texts.Check(owner, "reference designator", part.refDes);
+        texts.Check(owner, "part number", entry.partNumber);
+        texts.Check(owner, "value", entry.value);
+        texts.Check(owner, "zone", part.zone);
+    }
+    return texts.Refusal();
+}
+
 std::string BillOfMaterialsText(const BoardDesign& design, BomForm form)
 {
     BomList groups;

@@ -21,6 +21,14 @@ BomForm BomFormOfMode(std::string_view mode) noexcept;
 // The whole file text of the parts' bill of materials.
 std::string BillOfMaterialsText(const BoardDesign& design, BomForm form);
 
+// Why the bill cannot be written in the form, naming the part and the
+// character; empty when it can. The fixed columns have no way to escape a
+// character, so a control character in any text they write is refused (a
+// line break would start a line of its own, a tab shift the columns); the
+// comma-separated form quotes its fields and refuses nothing. The writer
+// above writes the design as it is: a caller checks it here first.
+std::string BillOfMaterialsRefusal(const BoardDesign& design, BomForm form);
+
 // A comma-separated field as written: a text that a spreadsheet would run as
 // a formula (beginning with "=", "+", "-", "@", a tab, a carriage return or
 // the minus sign U+2212) gets an apostrophe in front, and a field holding a

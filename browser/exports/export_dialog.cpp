@@ -1,5 +1,6 @@
 #include "browser/exports/export_dialog.h"
 
+#include "browser/exports/board_design.h"
 #include "browser/exports/layout_database.h"
 #include "browser/exports/select_dialog.h"
 #include "browser/netlist/spice_doc.h"
@@ -165,11 +166,29 @@ std::string SubdrawingLibraryEntry(SpiceDoc& doc, const CConfig& config)
 {
     int ports = 0;
     const std::string header = config.GetSubcktHeader(ports);
-    std::string entry = "*SRC=" + config.subcktName + ";" + config.subcktName + ";PartType;SubType;Notes\r\n";
+    std::string entry =
+        "*SRC=" + config.subcktName + ";" + config.subcktName + ";Subcircuits;Exported;exported sub-drawing\r\n";
     entry += "*SYM=" + SubdrawingSymbolName(ports) + "\r\n";
     entry += ".SUBCKT " + header;
     entry += doc.BuildSubcktBody(config.number);
     return entry;
+}
+
+std::string SubdrawingEntryRefusal(const CConfig& config)
+{
+    UnwritableTexts texts("subcircuit library");
+    const std::string owner = "subcircuit " + config.subcktName;
+    texts.Check(owner, "name", config.subcktName, " ;");
+    for (const std::string& port : config.subcktNodes)
+        texts.Check(owner, "port", port, " ");
+    for (std::size_t i = 0; i < config.parameterNames.size(); ++i) {
+        texts.Check(owner, "parameter name", config.parameterNames[i], " ={}");
+        if (i < config.parameterValues.size())
+            texts.Check(owner, "parameter value", config.parameterValues[i]);
+    }
+    for (const std::string& family : config.nodeFamilies)
+        texts.Check(owner, "node family", family, " ");
+    return texts.Refusal();
 }
 
 ExportDialogModel::ExportDialogModel(SpiceDoc& doc, ExportMode mode, ExportChoices& remembered)
@@ -222,6 +241,8 @@ ExportRun ExportDialogModel::OnOKFileExport(const ExportFileServices& services)
     if (format.producer == P::LibraryEntry) {
         if (config->subcktNodes.empty())
             return ToldExport(ExportOutcome::Refused, kNotASubdrawingMessage);
+        if (const std::string refusal = SubdrawingEntryRefusal(*config); !refusal.empty())
+            return ToldExport(ExportOutcome::Refused, refusal);
         const std::string entry = SubdrawingLibraryEntry(doc_, *config);
         switch (AddLibraryEntry(services.subdrawingLibraryPath, config->subcktName, entry, services.library)) {
         case ModelImportOutcome::AppendFailed: return {ExportOutcome::Failed, {}, {}};

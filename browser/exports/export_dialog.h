@@ -88,6 +88,14 @@ inline constexpr const char* kSubdrawingLibraryName = "From_Marriks.Lib";
 // ".ENDS".
 std::string SubdrawingLibraryEntry(SpiceDoc& doc, const CConfig& config);
 
+// Why the configuration's entry cannot be written to the library, naming
+// the subcircuit and the character; empty when it can. A control character
+// in any text of its header would start a line of its own; the name may not
+// hold a blank (".SUBCKT" would take the rest for a port) nor the ";" that
+// separates the fields of its "*SRC=" line; a port or node family no blank;
+// a parameter's name no blank, "=" or brace.
+std::string SubdrawingEntryRefusal(const CConfig& config);
+
 // The messages of file-export mode.
 inline constexpr const char* kNoConfigurationMessage = "Please save, close and re-open the drawing first";
 inline constexpr const char* kNotASubdrawingMessage =

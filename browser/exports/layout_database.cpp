@@ -3,6 +3,7 @@
 #include "browser/exports/board_design.h"
 #include "browser/netlist/spice_doc.h"
 #include "browser/parts/part_property_table.h"
+#include "common/control_bytes.h"
 #include "platform/paths.h"
 
 #include <algorithm>
@@ -221,6 +222,28 @@ void addPartAttributes(const SpiceDoc& doc, const BoardPart& part, AttributeBatc
     for (const auto& [attribute, value] : attributes)
         if (!value.empty())
             batch.Add(element, "", attribute, value);
+}
+
+// The texts of a part the transfer stores, each with what it is; a control
+// character in one (a line break would break the lines a layout tool writes
+// of it) refuses the transfer before the bridge is called, named with the
+// part and the character.
+std::optional<LayoutResult> unstorableText(const SpiceDoc& doc, const BoardPart& part)
+{
+    std::vector<std::pair<const char*, std::string>> texts = {
+        {"designator", part.refDes},
+        {"part type", storedPartType(doc, part)},
+        {"value", part.value},
+        {"package", part.typeText},
+    };
+    for (const BoardNodeRow& row : part.nodeRows) {
+        texts.emplace_back("pin name", row.pinName);
+        texts.emplace_back("net name", row.net);
+    }
+    for (const auto& [what, text] : texts)
+        if (const std::size_t at = korvalen::FirstUnwritableByte(text); at != std::string::npos)
+            return failed(korvalen::UnwritableTextMessage("part " + part.refDes, "layout database", what, text, at));
+    return std::nullopt;
 }
 
 LayoutResult setBatch(const LayoutBridgeCalls& bridge, const std::string& path, const AttributeBatch& batch)
@@ -471,6 +494,26 @@ std::optional<LayoutResult> readLayoutData(const LayoutBridgeCalls& bridge, cons
     return std::nullopt;
 }
 
+// What the database says of a part may come from any program that wrote
+// the file: a name, value or pin holding a control character would carry a
+// line break into the drawing and its netlist, so the back-annotation stops
+// before the drawing is changed, naming the part and the character.
+std::optional<LayoutResult> unreadableText(const BoardPart& part, const LayoutPartData& data)
+{
+    std::vector<std::pair<const char*, std::string>> texts;
+    for (const std::string& pin : data.physicalPins)
+        texts.emplace_back("pin", pin);
+    texts.emplace_back("name", data.name.value_or(std::string()));
+    texts.emplace_back("value", data.value.value_or(std::string()));
+    for (const auto& [what, text] : texts)
+        if (const std::size_t at = korvalen::FirstUnwritableByte(text); at != std::string::npos)
+            return failed("The layout database gives part " + korvalen::EscapeOnOneLine(part.refDes) + " the " + what +
+                          " \"" + korvalen::EscapeOnOneLine(text) + "\", which holds " +
+                          korvalen::ByteDescription(static_cast<unsigned char>(text[at])) +
+                          "; the drawing is left as it was.");
+    return std::nullopt;
+}
+
 } // namespace
 
 std::unique_ptr<LayoutBridgeLibrary> LayoutBridgeLibrary::Load(const std::string& path, LayoutOperation operation,
@@ -518,6 +561,9 @@ LayoutResult TransferToLayoutDatabase(SpiceDoc& doc, const LayoutBridgeCalls& br
     std::optional<BoardDesign> design = CollectBoardDesign(doc, config, options, error);
     if (!design)
         return failed(error);
+    for (const BoardPart& part : design->parts)
+        if (auto refused = unstorableText(doc, part))
+            return *refused;
     AttributeBatch batch;
     for (const BoardPart& part : design->parts)
         if (auto stop = storePart(doc, bridge, part, batch)) {
@@ -556,6 +602,9 @@ LayoutResult BackAnnotateFromLayoutDatabase(SpiceDoc& doc, const LayoutBridgeCal
     std::vector<LayoutPartData> data;
     if (auto stop = readLayoutData(bridge, path, *design, data))
         return *stop;
+    for (std::size_t p = 0; p < design->parts.size(); ++p)
+        if (auto refused = unreadableText(design->parts[p], data[p]))
+            return *refused;
     LayoutResult result;
     result.outcome = LayoutOutcome::Done;
     PartAnnotator annotator(doc, result);

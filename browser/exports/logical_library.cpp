@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace browser {
 
@@ -55,6 +57,8 @@ std::string Numbered(std::size_t count)
 struct PinoutTuples {
     std::vector<std::string> sections;
     std::string netLines;
+    std::vector<std::string> netNames; // as the net lines write them
+    std::vector<std::string> pins;     // of the sections and the net lines
 };
 
 PinoutTuples ReadPinout(std::string text)
@@ -75,6 +79,8 @@ PinoutTuples ReadPinout(std::string text)
             pair.push_back(token);
             if (pair.size() == 3) {
                 out.netLines += "  net \"" + pair[0] + "\" : (" + pair[2] + ");\n";
+                out.netNames.push_back(pair[0]);
+                out.pins.push_back(pair[2]);
                 pair.clear();
             }
         } else if (token == ";" || token == ":") {
@@ -82,6 +88,7 @@ PinoutTuples ReadPinout(std::string text)
             inPairs = token == ":";
         } else {
             pins.push_back(token);
+            out.pins.push_back(token);
         }
     }
     if (!inPairs)
@@ -188,6 +195,64 @@ std::string TranslationText(const BoardPart& part, const std::string& pinList, s
     return text;
 }
 
+// A name the library writes between double quotes, and one it writes bare
+// among the punctuation of its statements.
+constexpr std::string_view kQuotedDelimiters = "\"";
+constexpr std::string_view kBareDelimiters = " \"(),;:{}";
+
+// The pins a swap line may write: the swap text's tokens after the
+// component's name that begin with a letter or digit.
+std::vector<std::string> SwapPins(std::string swap)
+{
+    std::vector<std::string> pins;
+    PopPinoutToken(swap); // the component's name
+    for (std::string token = PopPinoutToken(swap); !token.empty(); token = PopPinoutToken(swap))
+        if (std::isalnum(static_cast<unsigned char>(token[0])))
+            pins.push_back(token);
+    return pins;
+}
+
+void CheckComponentTexts(const BoardComponent& component, const std::string& owner, UnwritableTexts& texts)
+{
+    const PinoutTuples pinout = ReadPinout(component.pinoutText);
+    for (const std::string& net : pinout.netNames)
+        texts.Check(owner, "supply net name", net, kQuotedDelimiters);
+    for (const std::string& pin : pinout.pins)
+        texts.Check(owner, "component pin", pin, kBareDelimiters);
+    if (!component.swapText.empty())
+        for (const std::string& pin : SwapPins(component.swapText))
+            texts.Check(owner, "swap pin", pin, kBareDelimiters);
+}
+
+// Calls visit(part, key, footprint, first) for each part the library
+// writes, in the order of the file: per key, its parts without a footprint
+// (footprint empty) and the first part of each footprint; first marks the
+// key's first part.
+template <class Visit>
+void ForEachLibraryPart(const BoardDesign& design, Visit&& visit)
+{
+    std::vector<std::string> keys;
+    for (const BoardPart& part : design.parts)
+        if (std::find(keys.begin(), keys.end(), LibraryKey(part)) == keys.end())
+            keys.push_back(LibraryKey(part));
+    for (const std::string& key : keys) {
+        std::vector<std::string> writtenFootprints;
+        bool firstPart = true;
+        for (const BoardPart& part : design.parts) {
+            if (LibraryKey(part) != key)
+                continue;
+            const std::string footprint = Footprint(part);
+            const bool first = std::exchange(firstPart, false);
+            if (!footprint.empty()) {
+                if (std::find(writtenFootprints.begin(), writtenFootprints.end(), footprint) != writtenFootprints.end())
+                    continue;
+                writtenFootprints.push_back(footprint);
+            }
+            visit(part, key, footprint, first);
+        }
+    }
+}
+
 std::string WithCrLf(const std::string& text)
 {
     std::string out;
@@ -204,38 +269,42 @@ std::string WithCrLf(const std::string& text)
 
 std::string LogicalLibraryText(const BoardDesign& design)
 {
-    std::vector<std::string> keys;
-    for (const BoardPart& part : design.parts)
-        if (std::find(keys.begin(), keys.end(), LibraryKey(part)) == keys.end())
-            keys.push_back(LibraryKey(part));
     std::string text = "loglib\n";
-    for (const std::string& key : keys) {
-        std::vector<std::string> written;
-        bool firstPart = true;
-        for (const BoardPart& part : design.parts) {
-            if (LibraryKey(part) != key)
-                continue;
-            const std::string footprint = Footprint(part);
-            const bool first = std::exchange(firstPart, false);
-            if (footprint.empty()) {
-                text += "**** Error: No footprint for " + part.refDes + "\n";
-                continue;
-            }
-            const std::string physical = key + "_" + footprint;
-            if (std::find(written.begin(), written.end(), physical) != written.end())
-                continue;
-            written.push_back(physical);
-            const std::vector<std::string> pins = PinNames(part);
-            const std::string pinList = "(" + Joined(pins) + ")";
-            const std::string letter(1, part.letter);
-            if (first)
-                text += "\npart \"" + key + "\" : class " + letter + " " + footprint + " {\n  pin " + pinList +
-                        ";\n  xlat " + pinList + " to " + Numbered(pins.size()) + ";\n}\n";
-            text += "part \"" + physical + "\" : class " + letter + " " + footprint + " {\n  pin " + pinList + ";\n" +
-                    TranslationText(part, pinList, pins.size()) + "}\n";
-        }
-    }
+    ForEachLibraryPart(design,
+                       [&](const BoardPart& part, const std::string& key, const std::string& footprint, bool first) {
+                           if (footprint.empty()) {
+                               text += "**** Error: No footprint for " + part.refDes + "\n";
+                               return;
+                           }
+                           const std::vector<std::string> pins = PinNames(part);
+                           const std::string pinList = "(" + Joined(pins) + ")";
+                           const std::string letter(1, part.letter);
+                           if (first)
+                               text += "\npart \"" + key + "\" : class " + letter + " " + footprint + " {\n  pin " +
+                                       pinList + ";\n  xlat " + pinList + " to " + Numbered(pins.size()) + ";\n}\n";
+                           text += "part \"" + key + "_" + footprint + "\" : class " + letter + " " + footprint +
+                                   " {\n  pin " + pinList + ";\n" + TranslationText(part, pinList, pins.size()) + "}\n";
+                       });
     return WithCrLf(text + "\nend.\n");
+}
+
+std::string LogicalLibraryRefusal(const BoardDesign& design)
+{
+    UnwritableTexts texts("logical library");
+    ForEachLibraryPart(design, [&](const BoardPart& part, const std::string& key, const std::string& footprint, bool) {
+        const std::string owner = "part " + part.refDes;
+        if (footprint.empty()) {
+            texts.Check(owner, "reference designator", part.refDes);
+            return;
+        }
+        texts.Check(owner, "part number", key, kQuotedDelimiters);
+        texts.Check(owner, "footprint", footprint, kBareDelimiters);
+        for (const std::string& pin : PinNames(part))
+            texts.Check(owner, "pin name", pin, kBareDelimiters);
+        if (part.component)
+            CheckComponentTexts(*part.component, owner, texts);
+    });
+    return texts.Refusal();
 }
 
 } // namespace browser

@@ -15,4 +15,14 @@ namespace browser {
 // reported inside the text.
 std::string LogicalLibraryText(const BoardDesign& design);
 
+// Why the library cannot be written, naming the part and the character;
+// empty when it can. The format has no escapes: a control character in any
+// text it writes is refused (a line break would split a statement), a double
+// quote in the names it quotes (the part number, a supply net's name), and
+// in the names it writes bare (the footprint and the pins) also the blank
+// and the punctuation of its statements: quotes, parentheses, braces,
+// commas, colons and semicolons. The writer above writes the design as it
+// is: a caller checks it here first.
+std::string LogicalLibraryRefusal(const BoardDesign& design);
+
 } // namespace browser

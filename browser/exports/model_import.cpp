@@ -40,7 +40,7 @@ ModelTextClass ClassifySubcircuit(std::string_view statementText)
     const char* cursor = statement.c_str();
     std::string token;
     ReadNetlistToken(cursor, token); // ".subckt"
-    ModelTextClass result{ModelTextKind::Subcircuit, {}, 0};
+    ModelTextClass result{ModelTextKind::Subcircuit, {}, 0, {}};
     ReadNetlistToken(cursor, result.name);
     for (ReadNetlistToken(cursor, token); !IsPinListEnd(token); ReadNetlistToken(cursor, token))
         ++result.pinCount;
@@ -53,8 +53,9 @@ ModelTextClass ClassifyModel(std::string_view line)
     const char* cursor = statement.c_str();
     std::string token;
     ReadNetlistToken(cursor, token); // ".model"
-    ModelTextClass result{ModelTextKind::Model, {}, 0};
+    ModelTextClass result{ModelTextKind::Model, {}, 0, {}};
     ReadNetlistToken(cursor, result.name);
+    ReadNetlistToken(cursor, result.modelType);
     return result;
 }
 
@@ -73,13 +74,13 @@ ModelTextClass ClassifyModelText(std::string_view text)
 {
     const std::size_t start = FirstStatementLine(text);
     if (start >= text.size())
-        return {ModelTextKind::Empty, {}, 0};
+        return {ModelTextKind::Empty, {}, 0, {}};
     const std::string_view rest = text.substr(start);
     if (IsPrefixNoCase(".subckt", rest))
         return ClassifySubcircuit(rest);
     if (IsPrefixNoCase(".model", rest))
         return ClassifyModel(rest);
-    return {ModelTextKind::Unsupported, {}, 0};
+    return {ModelTextKind::Unsupported, {}, 0, {}};
 }
 
 std::string ModelTextRefusal(ModelTextKind kind)
@@ -94,9 +95,27 @@ std::string ModelTextRefusal(ModelTextKind kind)
     return {};
 }
 
+std::string ImportedPartType(const ModelTextClass& classified)
+{
+    static constexpr struct {
+        std::string_view modelType;
+        std::string_view partType;
+    } kTypes[] = {{"NPN", "BJTs NPN"}, {"PNP", "BJTs PNP"},   {"D", "Diodes"},       {"NJF", "JFETs N"},
+                  {"PJF", "JFETs P"},  {"NMOS", "MOSFETs N"}, {"PMOS", "MOSFETs P"}, {"VDMOS", "MOSFETs N"},
+                  {"R", "Resistors"},  {"C", "Capacitors"},   {"L", "Inductors"}};
+    if (classified.kind == ModelTextKind::Subcircuit)
+        return "Subcircuits";
+    for (const auto& t : kTypes)
+        if (StrEqualNoCase(classified.modelType, std::string(t.modelType)))
+            return std::string(t.partType);
+    return "Imported";
+}
+
 std::string ModelLibraryEntry(const ModelTextClass& classified, std::string_view text)
 {
-    std::string entry = "*SRC=" + classified.name + ";" + classified.name + ";PartType;SubType;Notes\r\n";
+    const char* description = classified.kind == ModelTextKind::Subcircuit ? "imported subcircuit" : "imported model";
+    std::string entry = "*SRC=" + classified.name + ";" + classified.name + ";" + ImportedPartType(classified) +
+                        ";Imported;" + description + "\r\n";
     if (classified.kind == ModelTextKind::Subcircuit) {
         entry += "*SYM=" + symbols::GenericBoxSymbolName(classified.pinCount) + "\r\n";
     }
@@ -112,6 +131,11 @@ std::string DirectAppendBlock(std::string_view entry)
 std::string AppendToLibraryFile(const std::string& libraryPath, std::string_view block)
 {
     try {
+        // The user's library folder is made on the first import.
+        std::error_code folderError;
+        const std::filesystem::path folder = std::filesystem::path(libraryPath).parent_path();
+        if (!folder.empty())
+            std::filesystem::create_directories(folder, folderError);
         std::vector<std::uint8_t> contents;
         std::error_code existsError;
         if (std::filesystem::exists(libraryPath, existsError))
@@ -148,7 +172,7 @@ ModelImportOutcome AddLibraryEntry(const std::string& libraryPath, const std::st
         return ModelImportOutcome::AppendFailed;
     }
     if (services.rebuildPartDatabase && services.rebuildPartDatabase() == PartDatabaseRebuild::Failed)
-        platform::messages().show(kRebuildFailed, "", platform::mb::IconWarning);
+        platform::messages().show(RebuildFailedMessage(), "", platform::mb::IconWarning);
     if (services.openInEditor)
         services.openInEditor(libraryPath, name);
     return ModelImportOutcome::Appended;

@@ -27,7 +27,8 @@ enum class ModelTextKind {
 struct ModelTextClass {
     ModelTextKind kind = ModelTextKind::Empty;
     std::string name;
-    int pinCount = 0; // subcircuits only: the pins before "params:" or "{"
+    int pinCount = 0;      // subcircuits only: the pins before "params:" or "{"
+    std::string modelType; // models only: the word after the name ("NPN", "D")
 };
 
 // Classifies text: lines beginning with "+", "*" or a carriage return are
@@ -38,8 +39,14 @@ ModelTextClass ClassifyModelText(std::string_view text);
 // subcircuit.
 std::string ModelTextRefusal(ModelTextKind kind);
 
-// The library entry of an accepted text: the "*SRC=" line (the name twice),
-// for a subcircuit the "*SYM=" line naming the symbol of its pin count
+// The part type an accepted text is listed under in the part database,
+// as the bundled libraries name it ("BJTs NPN", "Diodes", ...), a
+// subcircuit "Subcircuits", a model of another type "Imported".
+std::string ImportedPartType(const ModelTextClass& classified);
+
+// The library entry of an accepted text: the "*SRC=" line (the name twice,
+// the part type, the sub-type "Imported" and a description), for a subcircuit the "*SYM=" line naming the symbol of its
+// pin count
 // ("03pin", "12pin"), then the text unchanged.
 std::string ModelLibraryEntry(const ModelTextClass& classified, std::string_view text);
 
@@ -60,12 +67,15 @@ enum class PartDatabaseRebuild {
 };
 // How long a rebuild may take before it counts as failed.
 inline constexpr int kPartDatabaseRebuildMs = 120000;
-inline constexpr const char* kRebuildFailed =
-    "The part database was not updated: errors were detected, please look in \"dv/Catalux.log\"";
+// The builder's log of the user's catalogue.
+std::string UserCatalogLogPath();
+// What the user is told when the rebuild failed: where its log is.
+std::string RebuildFailedMessage();
 
-// Compiles the install's model libraries into the part database: the
-// builder "dv/Catalux -a --data ROOT" of the install root, judged by its
-// exit code.
+// Compiles the install's model libraries and the user's into the user's
+// catalogue (UserCatalogFolder) with the install's builder "dv/Catalux"
+// (platform::startUserCatalogBuild), waiting for it; judged by its exit
+// code. The install is only read.
 PartDatabaseRebuild RebuildPartDatabase();
 
 // What an import asks of the world around it.
@@ -104,9 +114,8 @@ ModelImportOutcome AddLibraryEntry(const std::string& libraryPath, const std::st
 ModelImportOutcome ImportModelText(std::string_view text, const std::string& libraryPath,
                                    const ModelImportServices& services);
 
-// The user library of the install: "From_Import.lib" in the install root's
-// model library folder, which the part database build reads; in the current
-// folder when no install root is known.
+// The user library "From_Import.lib" in the user's library folder
+// (UserLibraryFolder), which the rebuild of the user's catalogue reads.
 std::string ImportLibraryPath();
 // A user library of that name beside the import library.
 std::string UserLibraryPath(const std::string& fileName);

@@ -4,12 +4,14 @@
 #include "browser/automation/part_browser.h"
 #include "browser/exports/model_import.h"
 #include "browser/launcher/text_editor_link.h"
+#include "browser/parts/part_index.h"
 
 #include "platform/byte_stream.h"
 #include "platform/errors.h"
 #include "platform/message_service.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/user_catalog.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,13 +72,22 @@ bool ReadFileModelText(BrowserUi& ui, std::string& text)
 
 std::string UserLibraryPath(const std::string& fileName)
 {
-    const std::string libraries = platform::installFolderPath(platform::InstallFolder::Pr);
-    return libraries.empty() ? fileName : libraries + "/" + fileName;
+    return UserLibraryFolder() + "/" + fileName;
 }
 
 std::string ImportLibraryPath()
 {
     return UserLibraryPath(kImportLibraryName);
+}
+
+std::string UserCatalogLogPath()
+{
+    return platform::userCatalogLogPath();
+}
+
+std::string RebuildFailedMessage()
+{
+    return "The part database was not updated: errors were detected, please look in \"" + UserCatalogLogPath() + "\"";
 }
 
 PartDatabaseRebuild RebuildPartDatabase()
@@ -85,9 +96,7 @@ PartDatabaseRebuild RebuildPartDatabase()
     const std::string builder = (programs.empty() ? std::string("dv") : programs) + "/Catalux";
     if (::access(builder.c_str(), X_OK) != 0)
         return PartDatabaseRebuild::NotInstalled;
-    // The root is named: the builder would otherwise take its own, which
-    // the environment may point elsewhere.
-    platform::Process run = platform::Process::start(builder, {"-a", "--data", platform::installRoot()});
+    platform::Process run = platform::startUserCatalogBuild(builder);
     if (!run.started() || !run.waitForExit(kPartDatabaseRebuildMs)) {
         run.kill();
         return PartDatabaseRebuild::Failed;

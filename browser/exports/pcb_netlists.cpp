@@ -1,5 +1,6 @@
 #include "browser/exports/pcb_netlists.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -105,6 +106,16 @@ std::string ValueOrPartNumber(const BoardPart& part)
     return part.value.empty() || part.value == "-" ? part.partNumber : part.value;
 }
 
+// The part number line of Tango and Tavrin PWB: the part number, else the
+// value, else "-".
+std::string PwbNumber(const BoardPart& part)
+{
+    const std::string& number = part.partNumber;
+    if (number.empty() || number == "-" || number == "unknown")
+        return part.value.empty() ? "-" : part.value;
+    return number;
+}
+
 // Collects the error texts of one line: the first error is written with
 // the line's error mark, a later one without.
 class LineErrors {
@@ -203,7 +214,86 @@ void ForEachNumberedPin(const BoardPart& part, const PinNetTable& table, F&& wri
     }
 }
 
+// ---- what a format can hold ---------------------------------------------------
+
+// Which text a format writes in a part's value column.
+enum class ValueColumn { None, PwbNumber, ValueOrPartNumber };
+
+struct PcbFormatRules {
+    bool writesHead; // the drawing's name and path
+    std::string_view headDelimiters;
+    std::string_view partDelimiters; // a part's name, type and value
+    std::string_view netDelimiters;  // net and pin names
+    ValueColumn value;
+    bool numberedPinsOnly; // pins written as numbers: only their nets' names appear
+};
+
+const PcbFormatRules& RulesOf(PcbNetlistFormat format)
+{
+    // In the order of PcbNetlistFormat.
+    static const PcbFormatRules kRules[] = {
+        {false, "", "[]()", "[]()", ValueColumn::PwbNumber, false},
+        {false, "", "", "", ValueColumn::None, false},
+        {false, "", "", "'", ValueColumn::ValueOrPartNumber, false},
+        {false, "", "(){} ", "(){} ", ValueColumn::ValueOrPartNumber, true},
+        {true, "\"", "\",;`", "() ", ValueColumn::ValueOrPartNumber, true},
+    };
+    return kRules[static_cast<int>(format)];
+}
+
+std::string PartOwner(const std::string& name)
+{
+    return "part " + name;
+}
+
+void CheckPartTexts(const BoardPart& part, const PcbFormatRules& rules, UnwritableTexts& texts)
+{
+    const std::string owner = PartOwner(part.refDes.empty() ? part.boardName() : part.refDes);
+    texts.Check(owner, "board name", part.boardName(), rules.partDelimiters);
+    texts.Check(owner, "type", part.typeText, rules.partDelimiters);
+    if (rules.value == ValueColumn::PwbNumber)
+        texts.Check(owner, "part number", PwbNumber(part), rules.partDelimiters);
+    else if (rules.value == ValueColumn::ValueOrPartNumber)
+        texts.Check(owner, "value", ValueOrPartNumber(part), rules.partDelimiters);
+    if (!part.packaged || !part.component)
+        return;
+    for (const auto& [net, pin] : part.component->hiddenPins) {
+        if (!rules.numberedPinsOnly)
+            texts.Check(owner, "pin name", pin, rules.netDelimiters);
+        if (!rules.numberedPinsOnly || PinNumber(pin) != 0)
+            texts.Check(owner, "net name", net, rules.netDelimiters);
+    }
+}
+
+void CheckNetTexts(const BoardNet& net, const PcbFormatRules& rules, UnwritableTexts& texts)
+{
+    const bool named = !rules.numberedPinsOnly || std::any_of(net.pins.begin(), net.pins.end(),
+                                                              [](const auto& ref) { return PinNumber(ref.pin) != 0; });
+    if (named)
+        texts.Check("net " + net.name, "name", net.name, rules.netDelimiters);
+    if (rules.numberedPinsOnly)
+        return;
+    for (const BoardPinRef& ref : net.pins) {
+        texts.Check(PartOwner(ref.label), "board name", ref.label, rules.partDelimiters);
+        texts.Check(PartOwner(ref.label), "pin name", ref.pin, rules.netDelimiters);
+    }
+}
+
 } // namespace
+
+std::string PcbNetlistRefusal(const BoardDesign& design, PcbNetlistFormat format, std::string_view formatName)
+{
+    const PcbFormatRules& rules = RulesOf(format);
+    UnwritableTexts texts(std::string(formatName) + " netlist");
+    if (rules.writesHead) {
+        texts.Check("drawing", "name", design.projectName, rules.headDelimiters);
+        texts.Check("drawing", "path", design.projectPath, rules.headDelimiters);
+    }
+    ForEachPhysicalPart(design, [&](const BoardPart& part) { CheckPartTexts(part, rules, texts); });
+    for (const BoardNet& net : design.nets)
+        CheckNetTexts(net, rules, texts);
+    return texts.Refusal();
+}
 
 // ---- Tango and Tavrin PWB ------------------------------------------------------
 
@@ -215,10 +305,7 @@ std::string PwbNetlistText(const BoardDesign& design, PwbVariant variant)
         text += "[\r\n" + part.boardName() + "\r\n";
         AddHiddenPins(part, hidden, "-", "\r\n");
         text += part.typeText + "\r\n";
-        std::string number = part.partNumber;
-        if (number.empty() || number == "-" || number == "unknown")
-            number = part.value.empty() ? "-" : part.value;
-        text += number + "\r\n";
+        text += PwbNumber(part) + "\r\n";
         if (variant == PwbVariant::Tavrin)
             text += "\r\n\r\n\r\n";
         text += "]\r\n";

@@ -8,6 +8,7 @@
 #include "browser/exports/board_design.h"
 
 #include <string>
+#include <string_view>
 
 namespace browser {
 
@@ -46,5 +47,20 @@ std::string OrcadNetlistText(const BoardDesign& design);
 // WINBOARD: the title and file lines, then each module with its pins;
 // flagged tells of fields too long for the format.
 LayoutNetlistTexts WinboardNetlistTexts(const BoardDesign& design);
+
+// The layout netlist formats as far as the texts they can hold differ.
+enum class PcbNetlistFormat { Pwb, Pads, Quenby, Orcad, Winboard };
+
+// Why the design cannot be written in the format, naming the part (or the
+// net) and the character; empty when it can. None of these formats has a
+// way to escape a character, so each refuses a control character in any
+// text it writes (a line break would start a line of its own), and each the
+// characters that bound its fields or blocks: brackets and parentheses in
+// Tango and Tavrin PWB, the quote around Quenby's net names, parentheses,
+// braces and blanks in OrCAD/PCB II, and in WINBOARD the quote, and the
+// comma, semicolon and backquote of its module lines. The writers above
+// write the design as it is: a caller checks it here first. formatName
+// names the format in the message ("PADS 2000").
+std::string PcbNetlistRefusal(const BoardDesign& design, PcbNetlistFormat format, std::string_view formatName);
 
 } // namespace browser

@@ -28,15 +28,15 @@ std::string TrimmedFarmText(const std::string& text)
     return text.substr(first, last - first + 1);
 }
 
-// A command's words as a message shows them: trimmed, control bytes escaped
-// (a terminal sequence in a scheduler's error never reaches the window as
-// such), and at most kShownLimit bytes of them (a client gone wrong may
-// write megabytes).
+// A command's words as a message shows them: trimmed, control bytes and
+// bytes that are no UTF-8 escaped (a terminal sequence or binary garbage in a
+// scheduler's error never reaches the window as such), and at most
+// kShownLimit bytes of them (a client gone wrong may write megabytes).
 std::string ShownFarmText(const std::string& text)
 {
     constexpr std::size_t kShownLimit = 2000;
     const std::string trimmed = TrimmedFarmText(text);
-    std::string shown = korvalen::EscapeControlBytes(std::string_view(trimmed).substr(0, kShownLimit));
+    std::string shown = korvalen::EscapeNonUtf8Bytes(std::string_view(trimmed).substr(0, kShownLimit));
     if (trimmed.size() > kShownLimit)
         shown += " [... " + std::to_string(trimmed.size() - kShownLimit) + " more bytes]";
     return shown;
@@ -185,8 +185,16 @@ CommandOutcome ProcessCommandRunner::Run(const std::vector<std::string>& argumen
         envp.push_back(entry.data());
     envp.push_back(nullptr);
 
+    // The command leads a process group of its own, so that a command that
+    // is stopped takes what it started with it (an ssh's proxy, a client's
+    // helper); nothing of an abandoned command is left running.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
-    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out.write);
     out.write = -1;
@@ -199,7 +207,9 @@ CommandOutcome ProcessCommandRunner::Run(const std::vector<std::string>& argumen
     int status = 0;
     const bool inTime = FollowFarmChild(pid, out, err, outcome, timeoutMs, status);
     if (!inTime) {
-        ::kill(pid, SIGKILL);
+        // The whole group: the command has not been waited for, so its
+        // group id is still its own.
+        ::kill(-pid, SIGKILL);
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }

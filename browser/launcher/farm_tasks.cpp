@@ -69,17 +69,25 @@ bool TellsFarmError(std::string_view line)
     return colon != std::string::npos && lowered.find(' ') >= colon && lowered.compare(colon + 2, 5, "error") == 0;
 }
 
-// A reason as one line of the window: control bytes escaped, at most
-// kReasonLimit characters.
+// A reason as one line of the window: control bytes and bytes that are no
+// UTF-8 escaped, at most kReasonLimit characters.
 std::string FarmReasonLine(std::string reason)
 {
     constexpr std::size_t kReasonLimit = 300;
     for (char& c : reason)
         if (c == '\n' || c == '\t')
             c = ' ';
-    reason = korvalen::EscapeControlBytes(FarmTrimmed(reason));
-    if (reason.size() > kReasonLimit)
-        reason = reason.substr(0, kReasonLimit - 3) + "...";
+    reason = korvalen::EscapeNonUtf8Bytes(FarmTrimmed(reason));
+    if (reason.size() > kReasonLimit) {
+        // Cut before a character or a written-out byte, never inside one.
+        std::size_t cut = kReasonLimit - 3;
+        while (cut > 0 && (static_cast<unsigned char>(reason[cut]) & 0xC0) == 0x80)
+            --cut;
+        const std::size_t escape = cut > 0 ? reason.rfind("\\x", cut - 1) : std::string::npos;
+        if (escape != std::string::npos && escape + 4 > cut)
+            cut = escape;
+        reason = reason.substr(0, cut) + "...";
+    }
     return reason;
 }
 

@@ -574,10 +574,14 @@ int Marriks::RequestSimulation(SpiceDoc* doc, Simulation* record, int configurat
     // A scripted batch (byte 57 set, the netlist's control block on) runs
     // unattended, one simulator per run: it must not wait for Run.
     const bool unattendedScript = b.byte(B::kNoEditorOnErrors) != 0 && doc->useControlBlock != 0;
-    try {
-        L.launcherDriver->SetSimPause(b.byte(B::kSimulatorCommand) == 0 && !unattendedScript);
-    } catch (const DispatchError&) {
-        // The run goes ahead with the launcher's own pause option.
+    // Otherwise the launcher's own Simulator Pause option, the user's
+    // choice (off unless asked for), decides whether the engine waits.
+    if (b.byte(B::kSimulatorCommand) != 0 || unattendedScript) {
+        try {
+            L.launcherDriver->SetSimPause(false);
+        } catch (const DispatchError&) {
+            // The run goes ahead with the launcher's own pause option.
+        }
     }
     if (b.byte(B::kNoEditorOnErrors) == 0)
         doc->launcherStatus.ShowStatus(1, doc->ui());

@@ -109,12 +109,22 @@ std::int32_t StreamDataVersion(const platform::Archive& ar)
 
 std::size_t ReplaceEveryOccurrence(std::string& text, const std::string& word, const std::string& replacement)
 {
+    // One pass into a new text: replacing in place would move the rest of
+    // the text once for every occurrence.
     std::size_t count = 0;
     if (word.empty())
         return count;
-    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + replacement.size())) {
-        text.replace(at, word.size(), replacement);
+    std::string out;
+    std::size_t pos = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, pos)) {
+        out.append(text, pos, at - pos);
+        out += replacement;
+        pos = at + word.size();
         ++count;
+    }
+    if (count > 0) {
+        out.append(text, pos);
+        text.swap(out);
     }
     return count;
 }
@@ -431,25 +441,32 @@ std::string Script::GetText(platform::ObjectArray<ScriptVec>& references, SpiceD
 {
     if (references.empty())
         return text;
-    std::string out = text;
+    // One pass into a new text, each marker read where it stands: a marker
+    // is "__#" with one to nine digits and "//".
+    constexpr std::size_t kMostDigits = 9;
     const std::size_t startLength = std::char_traits<char>::length(kMarkerStart);
     const std::size_t endLength = std::char_traits<char>::length(kMarkerEnd);
-    for (std::size_t at = out.find(kMarkerStart); at != std::string::npos; at = out.find(kMarkerStart, at)) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    for (std::size_t at = text.find(kMarkerStart); at != std::string::npos; at = text.find(kMarkerStart, pos)) {
         const std::size_t digits = at + startLength;
-        const std::size_t close = out.find(kMarkerEnd, digits);
+        std::size_t last = digits;
+        while (last < text.size() && last - digits <= kMostDigits && text[last] >= '0' && text[last] <= '9')
+            ++last;
         const bool wellFormed =
-            close != std::string::npos && close > digits && close - digits <= 9 &&
-            std::all_of(out.begin() + static_cast<std::ptrdiff_t>(digits),
-                        out.begin() + static_cast<std::ptrdiff_t>(close), [](char c) { return c >= '0' && c <= '9'; });
-        const std::size_t index = wellFormed ? std::stoul(out.substr(digits, close - digits)) : references.size();
+            last > digits && last - digits <= kMostDigits && text.compare(last, endLength, kMarkerEnd) == 0;
+        const std::size_t index = wellFormed ? std::stoul(text.substr(digits, last - digits)) : references.size();
         if (index >= references.size() || !references[index]) {
-            at = digits;
+            out.append(text, pos, digits - pos);
+            pos = digits;
             continue;
         }
-        const std::string name = references[index]->GetVectorName(doc);
-        out.replace(at, close + endLength - at, name);
-        at += name.size();
+        out.append(text, pos, at - pos);
+        out += references[index]->GetVectorName(doc);
+        pos = last + endLength;
     }
+    out.append(text, pos);
     return out;
 }
 

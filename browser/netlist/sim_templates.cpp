@@ -196,54 +196,103 @@ std::string CSpiceTemplate::GetSweepLine()
     return sweepLine;
 }
 
-std::string CSpiceTemplate::Expanded(const std::string& source, std::vector<std::string>& chain,
-                                     std::string& problem) const
+// One expansion of the includes: the files being expanded (each by its
+// identity) and what the limits count.
+struct CSpiceTemplate::Expansion {
+    std::string folder;
+    std::vector<std::string> chain;
+    std::size_t inclusions = 0;
+    std::string problem; // the first "Error: ..." line put in
+};
+
+namespace {
+
+constexpr const char* kBlanks = " \t\r\n";
+
+// Takes the blanks around what was appended to out from start on.
+void TrimAppended(std::string& out, std::size_t start)
 {
-    const std::string folder = document ? document->drawingFolder() : std::string();
-    std::string out;
+    const std::size_t last = out.find_last_not_of(kBlanks);
+    out.resize(last == std::string::npos || last < start ? start : last + 1);
+    const std::size_t first = std::min(out.find_first_not_of(kBlanks, start), out.size());
+    out.erase(start, first - start);
+}
+
+} // namespace
+
+bool CSpiceTemplate::IncludeInto(const std::string& fileName, std::string& out, Expansion& expansion) const
+{
+    const bool asGiven = fileName.find('\\') != std::string::npos || fileName.rfind('.', 0) == 0 ||
+                         fileName.rfind('/', 0) == 0 || expansion.folder.empty();
+    const std::string tried = asGiven ? fileName : expansion.folder + "/" + fileName;
+    const std::string native = platform::nativePathForEitherForm(tried);
+    const std::string identity = FileIdentity(native);
+    const std::string shown = platform::shownPath(tried);
+    auto fail = [&](const std::string& error) {
+        if (expansion.problem.empty())
+            expansion.problem = error;
+        out += error;
+    };
+    std::string raw;
+    bool goOn = true;
+    // Every include line counts, one that fails too: a file may hold many.
+    if (expansion.inclusions++ >= kMaxInclusions) {
+        fail("Error: " + shown + " is included after " + std::to_string(kMaxInclusions) +
+             " includes; the rest of the script is left out");
+        goOn = false;
+    } else if (std::find(expansion.chain.begin(), expansion.chain.end(), identity) != expansion.chain.end()) {
+        fail("Error: " + shown + " includes itself");
+    } else if (static_cast<int>(expansion.chain.size()) > kMaxIncludeDepth) {
+        fail("Error: " + shown + " is included more than " + std::to_string(kMaxIncludeDepth) + " files deep");
+    } else if (fileName.empty() || !ReadScriptFile(native, raw)) {
+        out += "Error reading " + shown;
+    } else if (raw.size() > kMaxExpandedBytes - std::min(out.size(), kMaxExpandedBytes)) {
+        fail("Error: " + shown + " takes the script past " + std::to_string(kMaxExpandedBytes) +
+             " bytes; the rest of the script is left out");
+        goOn = false;
+    } else {
+        expansion.chain.push_back(identity);
+        goOn = ExpandInto(raw, out, expansion);
+        expansion.chain.pop_back();
+    }
+    return goOn;
+}
+
+bool CSpiceTemplate::ExpandInto(std::string_view source, std::string& out, Expansion& expansion) const
+{
     std::size_t pos = 0;
-    for (std::size_t at = source.find(kIncludeWord); at != std::string::npos; at = source.find(kIncludeWord, pos)) {
+    for (std::size_t at = source.find(kIncludeWord); at != std::string_view::npos;
+         at = source.find(kIncludeWord, pos)) {
         out.append(source, pos, at - pos);
         const std::size_t lineEnd = std::min(source.find('\n', at), source.size());
         const std::size_t nameStart = std::min(at + std::char_traits<char>::length(kIncludeWord), lineEnd);
-        const std::string fileName = Trimmed(source.substr(nameStart, lineEnd - nameStart), " \t\r");
-        const bool asGiven = fileName.find('\\') != std::string::npos || fileName.rfind('.', 0) == 0 ||
-                             fileName.rfind('/', 0) == 0 || folder.empty();
-        const std::string tried = asGiven ? fileName : folder + "/" + fileName;
-        const std::string native = platform::nativePathForEitherForm(tried);
-        const std::string identity = FileIdentity(native);
-        std::string contents;
-        std::string raw;
-        if (std::find(chain.begin(), chain.end(), identity) != chain.end()) {
-            contents = "Error: " + platform::shownPath(tried) + " includes itself";
-        } else if (static_cast<int>(chain.size()) > kMaxIncludeDepth) {
-            contents = "Error: " + platform::shownPath(tried) + " is included more than " +
-                       std::to_string(kMaxIncludeDepth) + " files deep";
-        } else if (fileName.empty() || !ReadScriptFile(native, raw)) {
-            contents = "Error reading " + platform::shownPath(tried);
-        } else {
-            chain.push_back(identity);
-            contents = Expanded(Trimmed(raw, " \t\r\n"), chain, problem);
-            chain.pop_back();
-        }
-        if (contents.rfind("Error: ", 0) == 0 && problem.empty())
-            problem = contents;
-        out += Trimmed(contents, " \t\r\n") + "\r\n";
+        const std::string fileName = Trimmed(std::string(source.substr(nameStart, lineEnd - nameStart)), " \t\r");
+        // The included text stands without the blanks around it, on lines
+        // of its own.
+        const std::size_t start = out.size();
+        const bool goOn = IncludeInto(fileName, out, expansion);
+        TrimAppended(out, start);
+        out += "\r\n";
+        if (!goOn)
+            return false;
         pos = lineEnd;
     }
     out.append(source, pos);
-    return out;
+    return true;
 }
 
 void CSpiceTemplate::ExpandIncludes()
 {
-    std::vector<std::string> chain;
+    Expansion expansion;
+    expansion.folder = document ? document->drawingFolder() : std::string();
     if (!name.empty())
-        chain.push_back(FileIdentity(platform::nativePathForEitherForm(scriptFolder + name + ".scp")));
-    std::string problem;
-    text = Expanded(text, chain, problem);
-    if (!problem.empty())
-        platform::messages().show(problem, "", platform::mb::Ok | platform::mb::IconError);
+        expansion.chain.push_back(FileIdentity(platform::nativePathForEitherForm(scriptFolder + name + ".scp")));
+    std::string out;
+    out.reserve(text.size());
+    ExpandInto(text, out, expansion);
+    text = std::move(out);
+    if (!expansion.problem.empty())
+        platform::messages().show(expansion.problem, "", platform::mb::Ok | platform::mb::IconError);
 }
 
 std::string CSpiceTemplate::Build()

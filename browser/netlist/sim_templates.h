@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace browser {
@@ -23,6 +24,11 @@ public:
     static constexpr std::size_t kSaveLineWidth = 60;
     // Files included into files: deeper nesting ends with a message.
     static constexpr int kMaxIncludeDepth = 16;
+    // Includes that fan out (ten files that each include ten more, ...)
+    // multiply: the expansion stops with a message once it has met this
+    // many include lines or the script has grown past this many bytes.
+    static constexpr std::size_t kMaxInclusions = 1000;
+    static constexpr std::size_t kMaxExpandedBytes = std::size_t{16} << 20;
 
     CSpiceTemplate() = default;
     CSpiceTemplate(SpiceDoc* doc, std::string templateName, std::string folder);
@@ -69,8 +75,12 @@ public:
     std::vector<std::string> saveList;
 
 private:
-    // The text with its includes expanded; chain: the files being expanded.
-    std::string Expanded(const std::string& source, std::vector<std::string>& chain, std::string& problem) const;
+    struct Expansion;
+    // Appends source to out with its includes expanded; false once a limit
+    // has stopped the expansion (the rest is left out).
+    bool ExpandInto(std::string_view source, std::string& out, Expansion& expansion) const;
+    // The contents put in place of one "#include" line naming fileName.
+    bool IncludeInto(const std::string& fileName, std::string& out, Expansion& expansion) const;
 };
 
 } // namespace browser

@@ -85,7 +85,7 @@ std::string SpiceDoc::SubDrawingPath(const xSubAssy& part)
 
 SpiceDoc* SpiceDoc::OpenSubDocument(const xSubAssy& part) const
 {
-    auto* doc = dynamic_cast<SpiceDoc*>(part.childDocument);
+    auto* doc = dynamic_cast<SpiceDoc*>(part.ChildDocument());
     return app_.IsLiveDocument(doc) ? doc : nullptr;
 }
 

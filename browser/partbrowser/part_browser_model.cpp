@@ -77,7 +77,7 @@ PartBrowserModel::PartBrowserModel(CatalogPaths catalog, std::string installDir,
 bool PartBrowserModel::Open()
 {
     missing_ = true;
-    if (!database_.Open(catalog_.database, installDir_ + kPartDatabaseName))
+    if (!database_.Open(catalog_.database, catalog_.database))
         return false;
     if (database_.LoadCategoryTable() != 0) {
         ShowFileError(database_.problem());
@@ -85,7 +85,7 @@ bool PartBrowserModel::Open()
     }
     index_.open(catalog_.index, std::ios::binary);
     if (!index_) {
-        ShowFileError(kErrorOpeningFile, installDir_ + kPartIndexName);
+        ShowFileError(kErrorOpeningFile, catalog_.index);
         return false;
     }
     missing_ = false;

@@ -236,9 +236,11 @@ void UpdateCacheModel::Compare(Part& part)
     entry.kind = KindOf(part);
     entry.text = part.refDes + "\t" + modelName;
     PartIndexEntry found;
-    if (modelName.empty() || !LookupPartIndex(CatalogPaths{platform::nativePathFor(installDir_ + kPartIndexName),
-                                                           platform::nativePathFor(installDir_ + kPartDatabaseName)},
-                                              modelName, found)) {
+    const std::string user = UserCatalogFolder() + "/";
+    const CatalogPaths catalog = ChooseCatalog({platform::nativePathFor(installDir_ + kPartIndexName),
+                                                platform::nativePathFor(installDir_ + kPartDatabaseName)},
+                                               {user + kPartIndexName, user + kPartDatabaseName});
+    if (modelName.empty() || !LookupPartIndex(catalog, modelName, found)) {
         InsertNatural(notInDatabase_, std::move(entry));
         return;
     }

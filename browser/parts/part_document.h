@@ -6,6 +6,7 @@
 
 #include "browser/parts/model.h"
 #include "browser/parts/stream_pass.h"
+#include "platform/life_token.h"
 
 #include <cstdint>
 #include <functional>
@@ -164,7 +165,13 @@ public:
     // The page index the drawing's next part property sheet opens on.
     int rememberedSheetPage = 0;
 
+    // Expires when this document is destroyed: a parent drawing's
+    // sub-assembly part keeps it beside its pointer to the open sub-drawing,
+    // which the editor may close first.
+    platform::LifeToken::Watch LifeWatch() const noexcept { return lifeToken_.watch(); }
+
 private:
+    platform::LifeToken lifeToken_;
     ProbeRunState probeRunState_;
     std::vector<std::string> toleranceDefinitions_;
     std::map<std::string, int> subcktUses_;

@@ -6,6 +6,7 @@
 #include "platform/message_service.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/user_folders.h"
 
 #include <algorithm>
 #include <cctype>
@@ -360,10 +361,27 @@ bool FindPartWithAlias(std::istream& index, PartDatabase* database, std::string_
            FindPartInIndexFile(index, alias, entry, search);
 }
 
+std::string UserCatalogFolder()
+{
+    return platform::userDataFolder();
+}
+
+std::string UserLibraryFolder()
+{
+    return platform::userLibraryFolder();
+}
+
+CatalogPaths ChooseCatalog(const CatalogPaths& bundled, const CatalogPaths& user)
+{
+    return platform::chooseCatalog(bundled, user);
+}
+
 CatalogPaths InstalledCatalog()
 {
     const std::string root = InstallDirectory();
-    return {platform::nativePathFor(root + kPartIndexName), platform::nativePathFor(root + kPartDatabaseName)};
+    return ChooseCatalog(
+        {platform::nativePathFor(root + kPartIndexName), platform::nativePathFor(root + kPartDatabaseName)},
+        platform::userCatalog());
 }
 
 bool LookupPartIndex(const CatalogPaths& catalog, const std::string& name, PartIndexEntry& entry)

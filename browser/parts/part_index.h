@@ -20,6 +20,8 @@
 // begins kWindowStepBack bytes before the end of the one before.
 #pragma once
 
+#include "platform/user_folders.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -166,11 +168,20 @@ bool FindPartWithAlias(std::istream& index, PartDatabase* database, std::string_
                        PatternSearch& search);
 
 // Native paths of a catalogue.
-struct CatalogPaths {
-    std::string index;
-    std::string database;
-};
-// The catalogue of the install root.
+using CatalogPaths = platform::CatalogPaths;
+// The user's own catalogue folder (native): "lib.@@@", "sym.@@@",
+// "index.@@@", "dbase.@@@" and the builder's log of the bundled libraries
+// together with the user's, built by the user and never in the install.
+std::string UserCatalogFolder();
+// The user's model libraries (native), "From_Import.lib" among them.
+std::string UserLibraryFolder();
+// The user's catalogue when both its files are there and it is not older
+// than the bundled one's database; the bundled catalogue otherwise
+// (platform::chooseCatalog).
+CatalogPaths ChooseCatalog(const CatalogPaths& bundled, const CatalogPaths& user);
+// The catalogue the browser reads: the user's (which holds the bundled
+// libraries and the user's own) when ChooseCatalog takes it, else the
+// install root's.
 CatalogPaths InstalledCatalog();
 
 // Finds a part name (ignoring case; a trailing blank is added when missing)

@@ -245,6 +245,10 @@ double RoundToSignificant(double x, int n)
 {
     if (x == 0)
         return 0;
+    // An infinity and NaN have no digits to round (and print without an
+    // exponent).
+    if (!std::isfinite(x))
+        return x;
     // Rounded by magnitude; the sign is put back at the end.
     const double magnitude = std::fabs(x);
     const int d = std::clamp(n - 1, 0, 6);

@@ -766,6 +766,12 @@ xSubAssy::xSubAssy()
     BeginLabelKeysFromEditorTemplate();
 }
 
+void xSubAssy::SetChildDocument(PartDocument* child)
+{
+    childDocument_ = child;
+    childWatch_ = child ? child->LifeWatch() : platform::LifeToken::Watch();
+}
+
 void xSubAssy::serialize(platform::Archive& ar)
 {
     xSubckt::serialize(ar);

@@ -147,7 +147,11 @@ public:
     // Builds the rows from the called configuration's ports and parameters.
     void BuildFromConfiguration(const std::vector<Port>& ports, const std::vector<Parameter>& parameters);
 
-    PartDocument* childDocument = nullptr;
+    // The open sub-drawing's document and the watch on its life: read the
+    // pointer only through ChildDocument, since the editor closes
+    // sub-drawings on its own.
+    void SetChildDocument(PartDocument* child);
+    PartDocument* ChildDocument() const { return childWatch_.expired() ? nullptr : childDocument_; }
     std::string configurationName;
     std::string childHeader;
     std::int32_t configurationNumber = 0;
@@ -155,6 +159,10 @@ public:
     // The editor's instance text handed over when the sub-drawing is
     // opened; kept in memory only.
     std::string instanceText;
+
+private:
+    PartDocument* childDocument_ = nullptr;
+    platform::LifeToken::Watch childWatch_;
 };
 
 } // namespace browser

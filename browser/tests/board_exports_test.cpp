@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -336,6 +337,81 @@ TEST(BoardExports, NamesTheLayoutToolsRefuseAreFlagged)
     EXPECT_FALSE(PadsNetlistTexts(clean, PadsVariant::Ascii1).flagged);
 }
 
+// None of the layout netlist formats can escape a character: a name or
+// value that would break a line, or a field or block of the format, is
+// refused with the part (or net) and the character named, in every format
+// that writes it; a format that has no use for the character, or does not
+// write the text, takes it.
+TEST(BoardExports, NamesALayoutFormatCannotHoldAreRefusedWithTheirCharacter)
+{
+    enum class Field { Designator, Value, Type, NetName, PinName };
+    const PcbNetlistFormat formats[] = {PcbNetlistFormat::Pwb, PcbNetlistFormat::Pads, PcbNetlistFormat::Quenby,
+                                        PcbNetlistFormat::Orcad, PcbNetlistFormat::Winboard};
+    const struct {
+        Field field;
+        std::string text;
+        const char* told; // what the refusal says of the spoilt text
+        // The character named by each format in the order above; "" where
+        // the format takes the text.
+        std::array<const char*, 5> refused;
+    } cases[] = {
+        {Field::Designator,
+         "R1\n*PART* INJECT",
+         "part R1\\x0a*PART* INJECT",
+         {"a line feed", "a line feed", "a line feed", "a line feed", "a line feed"}},
+        {Field::Value,
+         "1k\"\n/../x",
+         "part R1",
+         {"a line feed", "", "a line feed", "a line feed", "the character '\"'"}},
+        {Field::Value, "10k (1%)", "part R1", {"the character '('", "", "", "a blank", ""}},
+        {Field::Type,
+         "RES\r",
+         "part R1",
+         {"a carriage return", "a carriage return", "a carriage return", "a carriage return", "a carriage return"}},
+        {Field::Type, "R,0805", "part R1", {"", "", "", "", "the character ','"}},
+        {Field::Designator, "U{1}", "part U{1}", {"", "", "", "the character '{'", ""}},
+        {Field::NetName, "N[1]", "net N[1]", {"the character '['", "", "", "", ""}},
+        {Field::NetName, "it's", "net it's", {"", "", "the character '''", "", ""}},
+        {Field::Value, "1'000", "part R1", {"", "", "", "", ""}}, // Quenby quotes net names only
+        {Field::NetName,
+         "A\x1b[2J",
+         "net A\\x1b[2J",
+         {"the control character 0x1b", "the control character 0x1b", "the control character 0x1b",
+          "the control character 0x1b", "the control character 0x1b"}},
+        // A pin that is no number is not written by OrCAD/PCB II and WINBOARD.
+        {Field::PinName, "1\n2", "part R1", {"a line feed", "a line feed", "a line feed", "", ""}},
+    };
+    for (const auto& c : cases) {
+        std::string designator = "R1", type = "RES", value = "10k", net = "N1", pin = "1";
+        std::string* const spoilt[] = {&designator, &value, &type, &net, &pin};
+        *spoilt[static_cast<int>(c.field)] = c.text;
+        BoardDesign design;
+        design.parts.push_back(LooseBoardPart(0, 'R', designator, type, {{pin, net}, {"2", "0"}}));
+        design.parts[0].value = value;
+        design.nets = {{net, {{designator, pin}}}, {"0", {{designator, "2"}}}};
+        for (std::size_t f = 0; f < std::size(formats); ++f) {
+            SCOPED_TRACE(c.text + " in format " + std::to_string(f));
+            const std::string refusal = PcbNetlistRefusal(design, formats[f], "Test");
+            if (*c.refused[f] == '\0') {
+                EXPECT_EQ(refusal, "");
+                continue;
+            }
+            EXPECT_EQ(refusal.rfind(std::string("The ") + c.told + " cannot be written to the Test netlist: its ", 0),
+                      0u)
+                << refusal;
+            EXPECT_NE(refusal.find(std::string(" holds ") + c.refused[f] + ", which the format has no way to write."),
+                      std::string::npos)
+                << refusal;
+        }
+    }
+    // WINBOARD writes the drawing's name and path in quotes; the others
+    // never write them.
+    BoardDesign quoted;
+    quoted.projectPath = "/work/\"amp\".drw";
+    EXPECT_NE(PcbNetlistRefusal(quoted, PcbNetlistFormat::Winboard, "WinBoard").find("its path"), std::string::npos);
+    EXPECT_EQ(PcbNetlistRefusal(quoted, PcbNetlistFormat::Pads, "PADS PCB"), "");
+}
+
 TEST(BoardExports, FieldLengthsOfQuenbyAndWinboard)
 {
     struct {
@@ -479,6 +555,27 @@ TEST(BoardExports, TheEntryPointRefusesWhatItCannotWrite)
     EXPECT_EQ(result.error, "The drawing has no configuration 7.");
     EXPECT_FALSE(std::filesystem::exists(BoardScratch("x.net")));
 
+    // A name the format cannot hold is refused and told; the file that was
+    // there stays as it was, and no part list is written beside it.
+    const std::string kept = BoardScratch("kept.net");
+    std::ofstream(kept, std::ios::binary) << "earlier netlist";
+    f.d.doc->partAt(f.r1)->refDes = "R1\n*PART* INJECT";
+    messages.clear();
+    for (const BoardExportKind kind : {BoardExportKind::Pads2000, BoardExportKind::PadsAscii1,
+                                       BoardExportKind::TangoPwb, BoardExportKind::OrcadPcb2}) {
+        result = ExportBoardFile(*f.d.doc, kind, kept);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, std::string("The part R1\\x0a*PART* INJECT cannot be written to the ") +
+                                    BoardExportFormatOf(kind).caption +
+                                    " netlist: its board name \"R1\\x0a*PART* INJECT\" holds a line feed, which "
+                                    "the format has no way to write.");
+        EXPECT_TRUE(result.files.empty());
+        EXPECT_EQ(ReadBoardFile(kept), "earlier netlist");
+        EXPECT_FALSE(std::filesystem::exists(PartListPath(kept)));
+    }
+    ASSERT_EQ(messages.shown.size(), 4u);
+    EXPECT_EQ(messages.shown[3].text, result.error);
+
     // A flagged name completes the export and is told once.
     f.d.doc->partAt(f.r1)->refDes = "R1234567";
     messages.clear();
@@ -492,6 +589,149 @@ TEST(BoardExports, TheEntryPointRefusesWhatItCannotWrite)
     EXPECT_EQ(PartListPath("/x/amp.net"), "/x/amp.prt");
     EXPECT_EQ(BoardExportKindNamed("pads pcb"), BoardExportKind::PadsPcb);
     EXPECT_EQ(BoardExportKindNamed("EDIF"), std::nullopt);
+}
+
+// The bill of materials in fixed columns and the logical library have no
+// escapes either: a text that would break their lines (or, in the library,
+// a quoted name or a bare one) is refused before any file is touched, with
+// the part and the character named; what the format can hold is written.
+TEST(BoardExports, BomTextAndLogicalLibraryRefuseTextsTheyCannotWrite)
+{
+    enum class Field { Designator, Value, PartNumber, Footprint };
+    const struct {
+        BoardExportKind kind;
+        bool onCapacitor; // the amplifier's C1, which has no footprint; else R1
+        Field field;
+        std::string text;
+        // The refusal; empty where the format writes the text, which the file
+        // then holds (as `written`).
+        std::string error;
+        std::string written;
+    } cases[] = {
+        {BoardExportKind::BomText, false, Field::Designator, "R1\n2       1         INJECT", // a forged line
+         "The part R1\\x0a2       1         INJECT cannot be written to the bill of materials: its reference "
+         "designator \"R1\\x0a2       1         INJECT\" holds a line feed, which the format has no way to write.",
+         ""},
+        {BoardExportKind::BomText, false, Field::Value, "10k\t1%",
+         "The part R1 cannot be written to the bill of materials: its value \"10k\\x091%\" holds a tab, which the "
+         "format has no way to write.",
+         ""},
+        {BoardExportKind::BomText, false, Field::PartNumber, "RC0805\r",
+         "The part R1 cannot be written to the bill of materials: its part number \"RC0805\\x0d\" holds a carriage "
+         "return, which the format has no way to write.",
+         ""},
+        {BoardExportKind::BomText, true, Field::Value, "1u\x7f",
+         "The part C1 cannot be written to the bill of materials: its value \"1u\\x7f\" holds the control "
+         "character 0x7f, which the format has no way to write.",
+         ""},
+        {BoardExportKind::BomText, false, Field::Value, "10k, 1% \"thin\" (film)", "",
+         "RC0805 - 10k, 1% \"thin\" (film)"},
+        {BoardExportKind::BomCsv, false, Field::Value, "10k\nINJECT", "", "RC0805,\"10k\nINJECT\",R1"},
+        {BoardExportKind::LogicalLibrary, false, Field::PartNumber, "RC\"0805",
+         "The part R1 cannot be written to the logical library: its part number \"RC\"0805\" holds the character "
+         "'\"', which the format has no way to write.",
+         ""},
+        {BoardExportKind::LogicalLibrary, false, Field::PartNumber, "RC0805\n}\nend.",
+         "The part R1 cannot be written to the logical library: its part number \"RC0805\\x0a}\\x0aend.\" holds a "
+         "line feed, which the format has no way to write.",
+         ""},
+        {BoardExportKind::LogicalLibrary, false, Field::Footprint, "08 05",
+         "The part R1 cannot be written to the logical library: its footprint \"08 05\" holds a blank, which the "
+         "format has no way to write.",
+         ""},
+        {BoardExportKind::LogicalLibrary, false, Field::Footprint, "0805{",
+         "The part R1 cannot be written to the logical library: its footprint \"0805{\" holds the character '{', "
+         "which the format has no way to write.",
+         ""},
+        {BoardExportKind::LogicalLibrary, true, Field::Designator, "C1\x07",
+         "The part C1\\x07 cannot be written to the logical library: its reference designator \"C1\\x07\" holds "
+         "the control character 0x07, which the format has no way to write.",
+         ""},
+        // Quoted, a blank and a parenthesis are names like any other; a
+        // designator is written only for a part without a footprint.
+        {BoardExportKind::LogicalLibrary, false, Field::PartNumber, "RC 0805 (1%)", "",
+         "part \"RC 0805 (1%)_0805\" : class R 0805 {"},
+        {BoardExportKind::LogicalLibrary, false, Field::Designator, "R1\n", "", "part \"RC0805_0805\""},
+        {BoardExportKind::LogicalLibrary, false, Field::Footprint, "SOT-23_3.5mm", "",
+         "part \"RC0805_SOT-23_3.5mm\" : class R SOT-23_3.5mm {"},
+    };
+    platform::ScopedRecordingMessages messages;
+    for (const auto& c : cases) {
+        BoardFixture f;
+        const int id = c.onCapacitor ? f.c1 : f.r1;
+        switch (c.field) {
+        case Field::Designator: f.d.doc->partAt(id)->refDes = c.text; break;
+        case Field::Value: f.SetProperty(id, kRowValue, c.text); break;
+        case Field::PartNumber: f.SetProperty(id, kRowPartNumber, c.text); break;
+        case Field::Footprint: f.SetProperty(id, kRowType, c.text); break;
+        }
+        const std::string path = BoardScratch(std::string("hostile") + BoardExportFormatOf(c.kind).extension);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << "earlier file";
+        messages.clear();
+        const BoardExportResult result = ExportBoardFile(*f.d.doc, c.kind, path);
+        if (c.error.empty()) {
+            EXPECT_TRUE(result.ok) << c.text << ": " << result.error;
+            EXPECT_NE(ReadBoardFile(path).find(c.written), std::string::npos) << c.text << ":\n" << ReadBoardFile(path);
+            EXPECT_TRUE(messages.shown.empty()) << c.text;
+            continue;
+        }
+        EXPECT_FALSE(result.ok) << c.text;
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_TRUE(result.files.empty()) << c.text;
+        EXPECT_EQ(ReadBoardFile(path), "earlier file") << c.text;
+        ASSERT_EQ(messages.shown.size(), 1u) << c.text;
+        EXPECT_EQ(messages.shown[0].text, c.error);
+    }
+}
+
+// The library's pins and a component's pinout and swap texts: the tokens
+// of a pinout cannot hold its own separators, but a quote, a brace or a
+// control character passes the token reader and is refused here.
+TEST(BoardExports, LogicalLibraryRefusesPinsAndComponentTextsItCannotWrite)
+{
+    const struct {
+        std::string pinName;
+        std::string pinout;
+        std::string swap;
+        std::string refused; // the end of the refusal; empty: written
+    } cases[] = {
+        {"p1", "DIP8 3 2 1:V+=8", "DIP8 3 2", ""},
+        {"p-1+", "DIP8 3 2 1:V+=8", "", ""},
+        {"a,b", "DIP8 3 2 1", "", "its pin name \"a,b\" holds the character ','"},
+        {"in)", "DIP8 3 2 1", "", "its pin name \"in)\" holds the character ')'"},
+        {"p1", "DIP8 3 2 1:V\"+=8", "", "its supply net name \"V\"+\" holds the character '\"'"},
+        {"p1", "DIP8 3 2{ 1", "", "its component pin \"2{\" holds the character '{'"},
+        {"p1", "DIP8 3 2 1:VCC=8\x01", "", "its component pin \"8\\x01\" holds the control character 0x01"},
+        {"p1", "DIP8 3 2 1", "DIP8 3\t2 1}", "its swap pin \"3\\x092\" holds a tab"},
+        {"p1", "DIP8 3 2 1", "DIP8 3 2 1}", "its swap pin \"1}\" holds the character '}'"},
+    };
+    for (const auto& c : cases) {
+        const BoardComponent component{"DIP8", {{"3", "2", "1"}}, {}, c.pinout, c.swap};
+        BoardDesign design;
+        design.parts.push_back(SectionBoardPart(0, "U1A", "U1", 1, component, 0));
+        design.parts[0].type = "DIP8";
+        design.parts[0].partNumber = "LM358";
+        design.parts[0].nodeRows = {{4, c.pinName, "IN", false}, {5, "p2", "OUT", false}};
+        const std::string refusal = LogicalLibraryRefusal(design);
+        if (c.refused.empty()) {
+            EXPECT_EQ(refusal, "") << c.pinName << " " << c.pinout;
+            EXPECT_NE(LogicalLibraryText(design).find("  pin (" + c.pinName + ", p2);"), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(refusal, "The part U1A cannot be written to the logical library: " + c.refused +
+                               ", which the format has no way to write.");
+    }
+    // Only what is written is checked: a second part of the same part number
+    // and footprint adds nothing to the file, so its pins are not refused.
+    BoardDesign twice;
+    twice.parts.push_back(LooseBoardPart(0, 'R', "R1", "0805", {{"p1", "A"}, {"p2", "B"}}));
+    twice.parts.push_back(LooseBoardPart(1, 'R', "R2", "0805", {{"p\n1", "A"}, {"p2", "B"}}));
+    twice.parts[0].partNumber = twice.parts[1].partNumber = "RC0805";
+    EXPECT_EQ(LogicalLibraryRefusal(twice), "");
+    twice.parts[1].type = "0603";
+    EXPECT_EQ(LogicalLibraryRefusal(twice),
+              "The part R2 cannot be written to the logical library: its pin name \"p\\x0a1\" holds a line feed, "
+              "which the format has no way to write.");
 }
 
 TEST(BoardExports, ADrawingOfTwoHundredPartsCountsEachPackageOnce)

@@ -301,14 +301,75 @@ TEST(ExportDialog, SubdrawingGoesToTheLibraryWithoutAFileDialog)
         EXPECT_EQ(run.outcome, ExportOutcome::Written);
         EXPECT_TRUE(chooser.filters.empty()) << "no file dialog";
         const std::string text = ExportedText(library);
-        const std::string head =
-            "******\r\n*SRC=divider;divider;PartType;SubType;Notes\r\n" + std::string(c.symbol) + ".SUBCKT divider P0";
+        const std::string head = "******\r\n*SRC=divider;divider;Subcircuits;Exported;exported sub-drawing\r\n" +
+                                 std::string(c.symbol) + ".SUBCKT divider P0";
         EXPECT_EQ(text.rfind(head, 0), 0u) << text;
         EXPECT_NE(text.find("\r\nR1 "), std::string::npos) << text;
         EXPECT_NE(text.find(".ENDS"), std::string::npos) << text;
         EXPECT_EQ(opened, std::vector<std::string>{library + "|divider"});
         // The text the library gets is the entry the dialog makes.
         EXPECT_NE(text.find(SubdrawingLibraryEntry(*f.d.doc, *config).substr(0, 60)), std::string::npos);
+    }
+}
+
+// The entry's header goes into a library as it is: a text that would break
+// its lines or fields is refused and told, and the library stays as it
+// was; what the header can hold is appended.
+TEST(ExportDialog, SubdrawingEntriesTheLibraryCannotHoldAreRefused)
+{
+    enum class Field { Name, Port, ParameterName, ParameterValue, Family };
+    const struct {
+        Field field;
+        std::string text;
+        std::string refused; // the end of the refusal; empty: appended
+    } cases[] = {
+        {Field::Name, "div\n.END", "its name \"div\\x0a.END\" holds a line feed"},
+        {Field::Name, "div ider", "its name \"div ider\" holds a blank"},
+        {Field::Name, "div;Diodes", "its name \"div;Diodes\" holds the character ';'"},
+        {Field::Port, "P\t1", "its port \"P\\x091\" holds a tab"},
+        {Field::Port, "IN OUT", "its port \"IN OUT\" holds a blank"},
+        {Field::ParameterName, "gain=2", "its parameter name \"gain=2\" holds the character '='"},
+        {Field::ParameterValue, "2\r\n.END", "its parameter value \"2\\x0d\\x0a.END\" holds a carriage return"},
+        {Field::Family, "ANA LOG", "its node family \"ANA LOG\" holds a blank"},
+        {Field::Name, "div-ider.v2", ""},
+        {Field::ParameterValue, "{2 * k}", ""},
+    };
+    for (const auto& c : cases) {
+        BoardFixture f;
+        CConfig* config = f.d.doc->FindConfig(0);
+        ASSERT_NE(config, nullptr);
+        config->subcktName = "divider";
+        config->subcktNodes = {"IN", "OUT"};
+        config->parameterNames = {"gain"};
+        config->parameterValues = {"2"};
+        switch (c.field) {
+        case Field::Name: config->subcktName = c.text; break;
+        case Field::Port: config->subcktNodes[1] = c.text; break;
+        case Field::ParameterName: config->parameterNames[0] = c.text; break;
+        case Field::ParameterValue: config->parameterValues[0] = c.text; break;
+        case Field::Family: config->nodeFamilies = {"ANALOG", c.text}; break;
+        }
+        const std::string library = ExportScratch("hostile_From_Marriks.Lib");
+        std::ofstream(library, std::ios::binary | std::ios::trunc) << "earlier entries\r\n";
+        ExportChoices remembered;
+        ExportChooser chooser;
+        platform::ScopedRecordingMessages messages;
+        ExportDialogModel model(*f.d.doc, ExportMode::File, remembered);
+        const ExportRun run = ExportThrough(model, "SubCkt", chooser.Services(library));
+        if (c.refused.empty()) {
+            EXPECT_EQ(run.outcome, ExportOutcome::Written) << c.text << ": " << run.message;
+            EXPECT_NE(ExportedText(library).find(".SUBCKT " + config->subcktName), std::string::npos) << c.text;
+            continue;
+        }
+        EXPECT_EQ(run.outcome, ExportOutcome::Refused) << c.text;
+        // The subcircuit is named as a message line shows it.
+        const std::string owner =
+            c.field == Field::Name ? c.refused.substr(10, c.refused.find("\" holds") - 10) : std::string("divider");
+        EXPECT_EQ(run.message, "The subcircuit " + owner + " cannot be written to the subcircuit library: " +
+                                   c.refused + ", which the format has no way to write.");
+        EXPECT_EQ(ExportedText(library), "earlier entries\r\n") << c.text;
+        ASSERT_EQ(messages.shown.size(), 1u) << c.text;
+        EXPECT_EQ(messages.shown[0].text, run.message);
     }
 }
 

@@ -144,6 +144,22 @@ TEST(FarmTasks, QueueLinesKeepTheSchedulersReasonWhole)
     EXPECT_EQ(lines[0].reason, "ReqNodeNotAvail, UnavailableNodes:n[1-2]|x");
     EXPECT_EQ(lines[1].state, FarmTaskState::Running);
     EXPECT_EQ(lines[1].reason, "None");
+
+    // Binary bytes are written out too; a long reason is cut before a
+    // character, never inside one.
+    std::string accents;
+    for (int i = 0; i < 200; ++i)
+        accents += "\xc3\xa9";
+    const std::string bells(150, '\x07');
+    const std::vector<FarmQueueLine> odd =
+        ReadFarmQueue("34|1|PENDING|\xff\xfeQOS\n35|1|PENDING|" + accents + "\n36|1|PENDING|ab" + bells + "\n");
+    ASSERT_EQ(odd.size(), 3u);
+    EXPECT_EQ(odd[0].reason, "\\xff\\xfeQOS");
+    EXPECT_EQ(odd[1].reason, accents.substr(0, 296) + "...");
+    std::string writtenBells;
+    for (int i = 0; i < 73; ++i)
+        writtenBells += "\\x07";
+    EXPECT_EQ(odd[2].reason, "ab" + writtenBells + "...");
 }
 
 TEST(FarmTasks, NodesDownOnlyWhenNoneTakesJobs)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -578,46 +579,61 @@ TEST(FarmTransport, RunnerForTheSubmitHost)
     }
 }
 
-// Puts a fake ssh first in PATH for the test's lifetime: it writes its
-// arguments, one a line, to ssh.log beside itself, then runs the remote
-// command line here with sh, as sshd would; the host "unreachable" fails as
-// ssh does.
-class FakeSshOnPath {
+// Puts programs of a test's own (scripts in a scratch folder) first in PATH
+// for the test's lifetime.
+class ProgramsFirstOnPath {
 public:
-    FakeSshOnPath()
+    ProgramsFirstOnPath()
     {
-        WriteFarmFile(scratch.path / "ssh", "#!/bin/sh\n"
-                                            "log=\"$(dirname \"$0\")/ssh.log\"\n"
-                                            ": > \"$log\"\n"
-                                            "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$log\"; done\n"
-                                            "while [ \"$1\" != -- ]; do shift; done\n"
-                                            "shift\n"
-                                            "if [ \"$1\" = unreachable ]; then\n"
-                                            "  echo \"ssh: connect to host $1 port 22: Connection refused\" >&2\n"
-                                            "  exit 255\n"
-                                            "fi\n"
-                                            "shift\n"
-                                            "exec sh -c \"$*\"\n");
-        fs::permissions(scratch.path / "ssh", fs::perms::owner_all);
         const char* path = std::getenv("PATH");
         saved_ = path ? path : "";
         ::setenv("PATH", (scratch.path.string() + ":" + saved_).c_str(), 1);
     }
-    ~FakeSshOnPath() { ::setenv("PATH", saved_.c_str(), 1); }
-    FakeSshOnPath(const FakeSshOnPath&) = delete;
-    FakeSshOnPath& operator=(const FakeSshOnPath&) = delete;
-    std::vector<std::string> LoggedArguments() const
+    ~ProgramsFirstOnPath() { ::setenv("PATH", saved_.c_str(), 1); }
+    ProgramsFirstOnPath(const ProgramsFirstOnPath&) = delete;
+    ProgramsFirstOnPath& operator=(const ProgramsFirstOnPath&) = delete;
+    void Put(const std::string& name, const std::string& script)
     {
-        std::vector<std::string> lines;
-        std::stringstream text(ReadFarmFile(scratch.path / "ssh.log"));
-        for (std::string line; std::getline(text, line);)
-            lines.push_back(line);
-        return lines;
+        WriteFarmFile(scratch.path / name, script);
+        fs::permissions(scratch.path / name, fs::perms::owner_all);
     }
     FarmScratch scratch;
 
 private:
     std::string saved_;
+};
+
+// A fake ssh first in PATH: it writes its arguments, one a line, to ssh.log
+// beside itself, then runs the remote command line here with sh, as sshd
+// would; the host "unreachable" fails as ssh does.
+class FakeSshOnPath {
+public:
+    FakeSshOnPath()
+    {
+        programs_.Put("ssh", "#!/bin/sh\n"
+                             "log=\"$(dirname \"$0\")/ssh.log\"\n"
+                             ": > \"$log\"\n"
+                             "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$log\"; done\n"
+                             "while [ \"$1\" != -- ]; do shift; done\n"
+                             "shift\n"
+                             "if [ \"$1\" = unreachable ]; then\n"
+                             "  echo \"ssh: connect to host $1 port 22: Connection refused\" >&2\n"
+                             "  exit 255\n"
+                             "fi\n"
+                             "shift\n"
+                             "exec sh -c \"$*\"\n");
+    }
+    std::vector<std::string> LoggedArguments() const
+    {
+        std::vector<std::string> lines;
+        std::stringstream text(ReadFarmFile(programs_.scratch.path / "ssh.log"));
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+private:
+    ProgramsFirstOnPath programs_;
 };
 
 TEST(FarmCommandRunner, SshCarriesEachArgumentAsOneWordToTheSubmitHost)
@@ -724,6 +740,7 @@ TEST(FarmCommandRunner, ACommandsWordsAreShownEscapedAndBounded)
         {Kind::NotStarted, "", "", "no such file\x1b[2J", "squeue could not be started: no such file\\x1b[2J"},
         {Kind::Exited, "", flood, "", flood.substr(0, 2000) + " [... 98000 more bytes]"},
         {Kind::Exited, "line one\nline two\n", "", "", "line one\nline two"},
+        {Kind::Exited, "", "sbatch: \xff\xfe garbage \xc3\xa9\n", "", "sbatch: \\xff\\xfe garbage \xc3\xa9"},
     };
     for (const Row& row : rows) {
         CommandOutcome outcome;
@@ -734,6 +751,84 @@ TEST(FarmCommandRunner, ACommandsWordsAreShownEscapedAndBounded)
         outcome.failure = row.failure;
         EXPECT_EQ(outcome.Describe("squeue", 2000), row.shown) << row.errors << row.output << row.failure;
     }
+}
+
+// Whether the process of that id runs: it exists and is no zombie (one
+// ended that its new parent has not reaped yet).
+bool ProcessRuns(const std::string& pid)
+{
+    const std::string stat = ReadFarmFile(fs::path("/proc") / pid / "stat");
+    const std::size_t nameEnd = stat.rfind(')');
+    return nameEnd != std::string::npos && nameEnd + 2 < stat.size() && stat[nameEnd + 2] != 'Z' &&
+           stat[nameEnd + 2] != 'X';
+}
+
+// A scheduler command stopped at its time limit goes with everything it
+// started: a fake scontrol that starts a child and sleeps leaves neither
+// running.
+TEST(FarmCommandRunner, ACommandStoppedAtItsLimitLeavesNoProcessBehind)
+{
+    ProgramsFirstOnPath programs;
+    const fs::path childPid = programs.scratch.path / "child.pid";
+    const fs::path ownPid = programs.scratch.path / "own.pid";
+    programs.Put("scontrol", "#!/bin/sh\n"
+                             "sleep 100000 &\n"
+                             "echo $! > \"$(dirname \"$0\")/child.pid\"\n"
+                             "echo $$ > \"$(dirname \"$0\")/own.pid\"\n"
+                             "sleep 100000\n");
+    const auto written = [](const fs::path& file) {
+        const std::string text = ReadFarmFile(file);
+        return text.size() > 1 && text.back() == '\n';
+    };
+    ProcessCommandRunner runner;
+    FarmSettings settings;
+    // On a loaded machine the script may get its turn only after a short
+    // limit has passed, so the limit doubles until it had written both ids.
+    FarmResult connected;
+    for (int limitMs = 500;; limitMs = std::min(2 * limitMs, kEventCeilingMs)) {
+        fs::remove(childPid);
+        fs::remove(ownPid);
+        settings.commandTimeoutMs = limitMs;
+        SlurmTransport transport(runner, settings);
+        connected = transport.Connect();
+        if ((written(childPid) && written(ownPid)) || limitMs == kEventCeilingMs)
+            break;
+    }
+    EXPECT_FALSE(connected.ok);
+    EXPECT_NE(connected.message.find("scontrol did not answer within"), std::string::npos) << connected.message;
+    ASSERT_TRUE(written(childPid) && written(ownPid));
+    for (const fs::path& file : {ownPid, childPid}) {
+        std::string pid = ReadFarmFile(file);
+        pid.pop_back();
+        EXPECT_TRUE(korvalen::test::WaitForEvent([&] { return !ProcessRuns(pid); })) << file.filename() << " " << pid;
+        if (ProcessRuns(pid))
+            ::kill(std::stoi(pid), SIGKILL);
+    }
+}
+
+// A scheduler that answers binary bytes: its words reach the messages with
+// every byte that is no text written out, whether they come as its failure
+// (scontrol) or inside what the client reads of its answer (sinfo's node
+// states).
+TEST(FarmCommandRunner, ASchedulersBinaryAnswerIsShownEscaped)
+{
+    ProgramsFirstOnPath programs;
+    programs.Put("scontrol", "#!/bin/sh\n"
+                             "printf 'Slurmctld \\377\\376\\000\\033[2J\\302\\233 at \\303\\251 is DOWN\\n'\n"
+                             "exit 1\n");
+    programs.Put("sinfo", "#!/bin/sh\n"
+                          "printf 'n1|down*|\\377\\001not \\200 responding\\n'\n");
+    ProcessCommandRunner runner;
+    FarmSettings settings;
+    settings.commandTimeoutMs = kEventCeilingMs;
+    SlurmTransport transport(runner, settings);
+    const FarmResult connected = transport.Connect();
+    EXPECT_FALSE(connected.ok);
+    EXPECT_EQ(connected.message, "The cluster's controller does not answer: "
+                                 "Slurmctld \\xff\\xfe\\x00\\x1b[2J\\xc2\\x9b at \xc3\xa9 is DOWN");
+    const FarmResult nodes = transport.CheckNodes();
+    EXPECT_TRUE(nodes.ok);
+    EXPECT_EQ(nodes.message, "n1 down* (\\xff\\x01not \\x80 responding)");
 }
 
 // The job script runs its task's cases one after another in the job folder,

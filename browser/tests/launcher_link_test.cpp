@@ -681,9 +681,10 @@ TEST_F(LinkTest, SimulateRequestsARunFromTheLauncher)
     EXPECT_EQ(Mailbox().byte(B::kSimulatorCommand), 0);
     EXPECT_EQ(Mailbox().byte(B::kSimRequestMarkA), 0);
     EXPECT_EQ(Mailbox().byte(B::kSimRequestMarkB), 0);
-    // Run options of a plain simulation, then the pause option from byte 49.
-    EXPECT_EQ(table().launcher->Puts(), (std::vector<std::string>{"21 0", "26 0", "18 0", "24 0", "27 0", "25 0",
-                                                                  "20 0", "16 1", "17 1", "19 1"}));
+    // Run options of a plain simulation; with no engine running the
+    // launcher's own pause option decides how the run starts.
+    EXPECT_EQ(table().launcher->Puts(),
+              (std::vector<std::string>{"21 0", "26 0", "18 0", "24 0", "27 0", "25 0", "20 0", "16 1", "17 1"}));
     EXPECT_TRUE(d.doc->launcherStatus.IsShown());
     EXPECT_EQ(ui.noticeShown, std::vector<bool>{true});
     // The launcher took the request; the simulator runs busy: the notice goes.
@@ -703,19 +704,24 @@ TEST_F(LinkTest, SimulateRequestsARunFromTheLauncher)
     EXPECT_EQ(d.doc->launcherLink.RequestSimulation(d.doc.get(), nullptr, -1, 0), 1);
     EXPECT_FALSE(d.doc->launcherStatus.IsShown());
     EXPECT_EQ(ui.noticeShown.size(), 2u);
-    // The simulator pauses for Run unless the run is a scripted batch,
-    // which nobody watches.
+    // A scripted batch, which nobody watches, never pauses for Run; any
+    // other run starts as the launcher's own pause option says (the drawing
+    // puts nothing about it).
     const struct {
         bool batch;
         bool script;
-        const char* pause;
-    } pauses[] = {{false, true, "19 1"}, {true, true, "19 0"}, {false, false, "19 1"}, {true, false, "19 1"}};
+        std::vector<std::string> pausePuts;
+    } pauses[] = {{false, true, {}}, {true, true, {"19 0"}}, {false, false, {}}, {true, false, {}}};
     for (const auto& p : pauses) {
         Mailbox().setByte(B::kNoEditorOnErrors, p.batch ? 1 : 0);
         d.doc->useControlBlock = p.script ? 1 : 0;
         table().launcher->calls.clear();
         EXPECT_EQ(d.doc->launcherLink.RequestSimulation(d.doc.get(), nullptr, -1, 0), 1);
-        EXPECT_EQ(table().launcher->Puts().back(), p.pause) << p.batch << p.script;
+        std::vector<std::string> pausePuts;
+        for (const std::string& put : table().launcher->Puts())
+            if (put.rfind("19 ", 0) == 0)
+                pausePuts.push_back(put);
+        EXPECT_EQ(pausePuts, p.pausePuts) << p.batch << p.script;
     }
     d.doc->useControlBlock = 0;
     Mailbox().clear(B::kNoEditorOnErrors);
@@ -845,8 +851,8 @@ TEST_F(LinkTest, TheLaunchersSeriesIsAskedWithItsOptionsAndEachCaseIsRead)
     request.code = 33;
     request.script = true;
     ASSERT_TRUE(link.RequestLauncherSeries(request, 2, 3));
-    EXPECT_EQ(table().launcher->Puts(), (std::vector<std::string>{"26 0", "25 0", "20 0", "24 0", "16 1", "17 1",
-                                                                  "22 2", "23 3", "21 1", "19 1"}));
+    EXPECT_EQ(table().launcher->Puts(),
+              (std::vector<std::string>{"26 0", "25 0", "20 0", "24 0", "16 1", "17 1", "22 2", "23 3", "21 1"}));
     EXPECT_EQ(Mailbox().byte(B::kSchematicSimRequest), 1);
     EXPECT_EQ(Mailbox().byte(B::kRequestCode), B::kRequestSimulate);
     EXPECT_FALSE(link.LauncherBatchRunning());

@@ -207,7 +207,9 @@ TEST_F(LauncherSession, SimulateRunsTheEngineThroughTheLauncher)
     })) << Bytes();
     const fs::path log = root_ / "proj" / "fake_engine.log";
     ASSERT_TRUE(Until([&] { return !ReadLines(log).empty(); })) << Bytes();
-    EXPECT_EQ(ReadLines(log), std::vector<std::string>{"amp.ckt"});
+    // The engine is told to run at once: a paused start is the launcher's
+    // option, off unless the user chose it.
+    EXPECT_EQ(ReadLines(log), std::vector<std::string>{"/xa|amp.ckt"});
     // The engine marks itself started as it marks itself busy; the started
     // byte stays after the run, which may be over before a pass looks.
     ASSERT_TRUE(Until([&] { return mailbox_.byte(B::kSimulatorStarted) == 1 && !d.doc->launcherStatus.IsShown(); }))

@@ -7,6 +7,7 @@
 #include "fake_drawing.h"
 
 #include "browser/exports/layout_database.h"
+#include "pcbbridge/cordwin_bridge.h"
 #include "pcbbridge/ddb_element.h"
 #include "pcbbridge/tests/layout_elements.h"
 #include "platform/library_entry.h"
@@ -16,10 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <tuple>
 
 using namespace browser;
@@ -395,6 +398,21 @@ int FailingGetBatch(const char*, int count, const char* const*, const char* cons
     return 0;
 }
 
+// A bridge of another build that hands out a value with a line break: each
+// "$val" read comes back as that value.
+int HostileValueGetBatch(const char*, int count, const char* const*, const char* const*, const char* const* attributes,
+                         char* values, int* results)
+{
+    constexpr char kHostile[] = "1k\"\n/../x";
+    for (int i = 0; i < count; ++i) {
+        const bool value = std::string_view(attributes[i]) == "$val";
+        if (value)
+            std::memcpy(values + static_cast<std::size_t>(i) * ddb::kNameBufferSize, kHostile, sizeof kHostile);
+        results[i] = value ? 1 : 0;
+    }
+    return 0;
+}
+
 } // namespace
 
 // Every bridge call's answer counts: a refused or failed call ends the
@@ -444,6 +462,55 @@ TEST(LayoutDatabase, EveryFailedBridgeCallFailsTheOperation)
         EXPECT_NE(result.error.find("error "), std::string::npos) << c.what << ": the bridge's error is told";
         EXPECT_EQ(f.d.doc->partAt(f.r1)->refDes, "R1") << c.what;
         EXPECT_EQ(ValueOf(*f.d.doc->partAt(f.r1)), "10k") << c.what;
+    }
+}
+
+// A name or value with a control character never travels between the
+// drawing and the database: the transfer refuses it before the database is
+// touched, naming the part and the character; a value with a line break in
+// the layout is not handed out by the bridge, nor taken by the drawing when
+// a bridge hands it out, and the drawing stays as it was.
+TEST(LayoutDatabase, ValuesWithControlCharactersNeverReachTheDatabaseOrTheDrawing)
+{
+    {
+        LayoutFixture f;
+        Part& r1 = *f.d.doc->partAt(f.r1);
+        for (int row = 0; row < r1.instanceRowCount; ++row)
+            if (const char* n = r1.InstanceRow(row).name; n && std::string(n) == kRowValue)
+                r1.SetProperty(row, "1k\"\n/../x");
+        const std::string path = LayoutScratch("hostile_transfer.ddb");
+        auto bridge = LoadBridge(LayoutOperation::Transfer);
+        const LayoutResult result = TransferToLayoutDatabase(*f.d.doc, bridge->Calls(), path);
+        EXPECT_EQ(result.outcome, LayoutOutcome::Failed);
+        EXPECT_EQ(result.error, "The part R1 cannot be written to the layout database: its value "
+                                "\"1k\"\\x0a/../x\" holds a line feed, which the format has no way to write.");
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    const struct {
+        const char* what;
+        bool fakeBridge;
+        const char* error; // the start of the message
+    } cases[] = {
+        {"the bridge", false, "The attribute $val of part "},
+        {"a bridge that hands it out", true,
+         "The layout database gives part R1 the value \"1k\"\\x0a/../x\", which "
+         "holds a line feed; the drawing is left as it was."},
+    };
+    for (const auto& c : cases) {
+        LayoutFixture f;
+        const std::string path = f.Transfer("hostile_backanno.ddb");
+        HandBuiltLayout layout = f.Routed();
+        layout.attributes = {{"R5", f.r1, "$val", "1k\"\n/../x"}};
+        layout.Store(path, "board");
+        auto bridge = LoadBridge(LayoutOperation::BackAnnotation);
+        LayoutBridgeCalls calls = bridge->Calls();
+        if (c.fakeBridge)
+            calls.getAttributes = HostileValueGetBatch;
+        const LayoutResult result = BackAnnotateFromLayoutDatabase(*f.d.doc, calls, path, nullptr);
+        EXPECT_EQ(result.outcome, LayoutOutcome::Failed) << c.what;
+        EXPECT_EQ(result.error.rfind(c.error, 0), 0u) << c.what << ": " << result.error;
+        EXPECT_EQ(ValueOf(*f.d.doc->partAt(f.r1)), "10k") << c.what;
+        EXPECT_EQ(f.d.doc->partAt(f.r1)->refDes, "R1") << c.what;
     }
 }
 

@@ -1,9 +1,11 @@
-// The import as a user meets it: model text goes into the user library of
-// an install root, the install's own part database builder compiles the
-// libraries again, and the part index then names the model and the library
-// that holds it; a wide subcircuit is then placed from the Part Browser and
+// The import as a user meets it: model text goes into the user's own
+// library folder, the install's part database builder compiles the bundled
+// libraries and the user's into the user's catalogue, and the part index
+// then names the model and the library that holds it; the install is only
+// read; a wide subcircuit is then placed from the Part Browser and
 // netlisted. The root is a scratch copy of the staged root's builder,
-// lists, symbols and bundled libraries.
+// lists, symbols and bundled libraries, and the user's data folder one of
+// each test's own.
 #include "browser/exports/model_import.h"
 
 #include "fake_drawing.h"
@@ -20,6 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -41,19 +46,24 @@ protected:
         const fs::path staged = KORVALEN_ROOT_DIR;
         fs::create_directories(fs::path(root_) / "dv");
         fs::copy(staged / "pr", fs::path(root_) / "pr", fs::copy_options::recursive);
-        for (const char* file : {"lib.@@@", "sym.@@@", "dv/Catalux", "dv/symlib.sym"})
+        for (const char* file : {"lib.@@@", "sym.@@@", "dv/Catalux", "dv/symlib.sym", "index.@@@", "dbase.@@@"})
             fs::copy(staged / file, fs::path(root_) / file);
         platform::setMessageService(&messages_);
+        if (const char* data = std::getenv("XDG_DATA_HOME"))
+            savedDataHome_ = data;
+        ::setenv("XDG_DATA_HOME", (root_ + "-data").c_str(), 1);
     }
     void TearDown() override
     {
+        ::setenv("XDG_DATA_HOME", savedDataHome_.c_str(), 1);
         platform::setMessageService(nullptr);
         fs::remove_all(root_);
+        fs::remove_all(root_ + "-data");
     }
 
     bool IndexFinds(const std::string& name, PartIndexEntry& entry) const
     {
-        std::ifstream index(root_ + "/index.@@@", std::ios::binary);
+        std::ifstream index(InstalledCatalog().index, std::ios::binary);
         PatternSearch search;
         // The index reader takes the name with the blank that ends it there.
         return index && FindPartInIndexFile(index, name + " ", entry, search);
@@ -67,8 +77,21 @@ protected:
     }
 
     std::string root_;
+    std::string savedDataHome_;
     platform::RecordingMessageService messages_;
 };
+
+// Every file and folder below `root` with its size and time of change.
+std::vector<std::string> TreeListing(const fs::path& root)
+{
+    std::vector<std::string> listing;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        listing.push_back(entry.path().lexically_relative(root).string() + " " +
+                          std::to_string(entry.is_regular_file() ? entry.file_size() : 0) + " " +
+                          std::to_string(entry.last_write_time().time_since_epoch().count()));
+    std::sort(listing.begin(), listing.end());
+    return listing;
+}
 
 const char* const kAppendedNotice =
     "Please update your library and run the Catalux utility.\r\nMake sure this appended model in NOT duplicated!";
@@ -95,7 +118,52 @@ TEST_F(ImportIntoInstallRoot, ImportedModelIsFoundAfterTheRebuildAndADuplicateIs
     // the duplicate, which the import reports.
     messages_.clear();
     EXPECT_EQ(ImportModelText(".MODEL DIMPORT1 D(IS=4n)", ImportLibraryPath(), services), ModelImportOutcome::Appended);
-    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{kAppendedNotice, kRebuildFailed}));
+    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{kAppendedNotice, RebuildFailedMessage()}));
+}
+
+// An install the user cannot write: the import lands in the user's library
+// folder, the user's catalogue lists the new part under its real type, and
+// the install tree is as it was.
+TEST_F(ImportIntoInstallRoot, ImportLeavesTheInstallAsItWasAndListsTheRealType)
+{
+    testsupport::InstallRootScope scope(root_);
+    ModelImportServices services;
+    services.rebuildPartDatabase = RebuildPartDatabase;
+    const std::vector<std::string> before = TreeListing(root_);
+    const auto write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    for (const auto& entry : fs::recursive_directory_iterator(root_))
+        fs::permissions(entry.path(), write, fs::perm_options::remove);
+    fs::permissions(root_, write, fs::perm_options::remove);
+
+    const ModelImportOutcome outcome =
+        ImportModelText(".MODEL QREADONLY NPN(BF=150)\r\n", ImportLibraryPath(), services);
+
+    fs::permissions(root_, fs::perms::owner_write, fs::perm_options::add);
+    for (const auto& entry : fs::recursive_directory_iterator(root_))
+        fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(outcome, ModelImportOutcome::Appended);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{kAppendedNotice});
+    EXPECT_EQ(TreeListing(root_), before);
+    EXPECT_EQ(ImportLibraryPath(), root_ + "-data/Korvalen/libraries/" + kImportLibraryName);
+    EXPECT_TRUE(fs::is_regular_file(ImportLibraryPath()));
+
+    PartIndexEntry entry;
+    ASSERT_TRUE(IndexFinds("QREADONLY", entry));
+    EXPECT_EQ(entry.letter, 'Q');
+    EXPECT_EQ(platform::nativePathFor(entry.modelLibrary), ImportLibraryPath());
+    EXPECT_TRUE(IndexFinds("1N4148", entry)) << "the bundled parts stay listed";
+
+    PartDatabase database;
+    ASSERT_TRUE(database.Open(InstalledCatalog().database, InstalledCatalog().database, false));
+    ASSERT_EQ(database.LoadCategoryTable(), 0);
+    std::string npnRecords;
+    for (const CategoryGroup& group : database.categories()) {
+        EXPECT_NE(group.name, "PartType");
+        if (group.name == "BJTs NPN") {
+            ASSERT_TRUE(database.ReadRange(group.firstRecord, group.byteLength, npnRecords));
+        }
+    }
+    EXPECT_NE(npnRecords.find("QREADONLY;QREADONLY;BJTs NPN;Imported;"), std::string::npos) << npnRecords;
 }
 
 // The Import command as the editor runs it: the user picks the source in
@@ -136,7 +204,7 @@ TEST_F(ImportIntoInstallRoot, ImportFromTheClipboardOrAFileReachesThePartBrowser
         ASSERT_TRUE(IndexFinds(c.name, entry)) << c.what;
         EXPECT_EQ(entry.letter, c.letter) << c.what;
         PartFindModel find;
-        ASSERT_TRUE(find.Load(root_ + "/dbase.@@@")) << c.what;
+        ASSERT_TRUE(find.Load(InstalledCatalog().database)) << c.what;
         find.searchText = c.name;
         EXPECT_GE(find.FindFirst(), 0) << c.what;
         EXPECT_EQ(find.foundName().rfind(c.name, 0), 0u) << find.foundName();
@@ -173,7 +241,7 @@ TEST_F(ImportIntoInstallRoot, ImportedSubcircuitsAreDrawnWithTheBoxOfTheirPinCou
         const std::string symbol = GetPartSymbolPath(entry, "/root/");
         EXPECT_EQ(symbol.substr(symbol.size() - 6), c.symbol) << symbol;
     }
-    std::ifstream log(root_ + "/dv/Catalux.log", std::ios::binary);
+    std::ifstream log(UserCatalogLogPath(), std::ios::binary);
     const std::string logText((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_NE(logText.find("No Unresolved Symbols"), std::string::npos) << logText;
 }

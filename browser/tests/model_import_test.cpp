@@ -2,10 +2,12 @@
 // under which name and pin count, the entry written, and the library file
 // after a successful, a refused and a failed import.
 #include "browser/exports/model_import.h"
+#include "browser/parts/part_index.h"
 
 #include "import_source_ui.h"
 
 #include "platform/message_service.h"
+#include "platform/paths.h"
 #include "testsupport/install_root_scope.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,6 +68,32 @@ TEST(ModelImportClassify, KindNameAndPinsOfTheFirstStatement)
     }
 }
 
+// The imported entry is listed under the part type of its model, as the
+// bundled libraries name it, never under a placeholder.
+TEST(ModelImportEntry, PartTypeFollowsTheModelType)
+{
+    const struct {
+        const char* text;
+        const char* type;
+    } cases[] = {
+        {".MODEL Q1 NPN(BF=100)", "BJTs NPN"},
+        {".model q2 pnp bf=80", "BJTs PNP"},
+        {"* maker\r\n.MODEL D1 D(IS=1n)", "Diodes"},
+        {".MODEL J1 NJF", "JFETs N"},
+        {".MODEL J2 PJF", "JFETs P"},
+        {".MODEL M1 NMOS(LEVEL=1)", "MOSFETs N"},
+        {".MODEL M2 PMOS", "MOSFETs P"},
+        {".MODEL R1 R", "Resistors"},
+        {".MODEL C1 C", "Capacitors"},
+        {".MODEL SW1 SW(RON=1)", "Imported"},
+        {".SUBCKT AMP 1 2 3\r\n.ENDS", "Subcircuits"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ImportedPartType(ClassifyModelText(c.text)), c.type) << c.text;
+        EXPECT_EQ(ModelLibraryEntry(ClassifyModelText(c.text), c.text).find("PartType"), std::string::npos) << c.text;
+    }
+}
+
 TEST(ModelImportClassify, RefusalTexts)
 {
     EXPECT_EQ(ModelTextRefusal(ModelTextKind::Empty), "No model found");
@@ -80,18 +109,20 @@ TEST(ModelImportEntry, HeaderLinesBeforeTheTextAndTheAppendedBlock)
         const char* entry;
     };
     const Case cases[] = {
-        {".MODEL D1 D(IS=1n)\r\n", "*SRC=D1;D1;PartType;SubType;Notes\r\n.MODEL D1 D(IS=1n)\r\n"},
+        {".MODEL D1 D(IS=1n)\r\n", "*SRC=D1;D1;Diodes;Imported;imported model\r\n.MODEL D1 D(IS=1n)\r\n"},
         {".SUBCKT S3 a b c\r\n.ENDS\r\n",
-         "*SRC=S3;S3;PartType;SubType;Notes\r\n*SYM=03pin\r\n.SUBCKT S3 a b c\r\n.ENDS\r\n"},
-        {".SUBCKT S0\r\n.ENDS", "*SRC=S0;S0;PartType;SubType;Notes\r\n*SYM=00pin\r\n.SUBCKT S0\r\n.ENDS"},
+         "*SRC=S3;S3;Subcircuits;Imported;imported subcircuit\r\n*SYM=03pin\r\n.SUBCKT S3 a b c\r\n.ENDS\r\n"},
+        {".SUBCKT S0\r\n.ENDS",
+         "*SRC=S0;S0;Subcircuits;Imported;imported subcircuit\r\n*SYM=00pin\r\n.SUBCKT S0\r\n.ENDS"},
         {".SUBCKT S10 1 2 3 4 5 6 7 8 9 10\r\n.ENDS",
-         "*SRC=S10;S10;PartType;SubType;Notes\r\n*SYM=10pin\r\n.SUBCKT S10 1 2 3 4 5 6 7 8 9 10\r\n.ENDS"},
+         "*SRC=S10;S10;Subcircuits;Imported;imported subcircuit\r\n*SYM=10pin\r\n.SUBCKT S10 1 2 3 4 5 6 7 8 9 "
+         "10\r\n.ENDS"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ModelLibraryEntry(ClassifyModelText(c.text), c.text), c.entry) << c.text;
 
-    EXPECT_EQ(DirectAppendBlock("*SRC=D1;D1;PartType;SubType;Notes\r\n.MODEL D1 D\r\n \t\r\n"),
-              "******\r\n*SRC=D1;D1;PartType;SubType;Notes\r\n.MODEL D1 D\r\n*******\r\n");
+    EXPECT_EQ(DirectAppendBlock("*SRC=D1;D1;Diodes;Imported;imported model\r\n.MODEL D1 D\r\n \t\r\n"),
+              "******\r\n*SRC=D1;D1;Diodes;Imported;imported model\r\n.MODEL D1 D\r\n*******\r\n");
 }
 
 // A scratch folder with the library, the recorded messages and the calls
@@ -143,16 +174,17 @@ const char* const kCheckDuplicates =
 
 TEST_F(ModelImportLibrary, AcceptedTextIsAppendedAfterTheEntriesAlreadyThere)
 {
-    const std::string before = "******\r\n*SRC=OLD;OLD;PartType;SubType;Notes\r\n.MODEL OLD D\r\n*******\r\n";
+    const std::string before = "******\r\n*SRC=OLD;OLD;Diodes;Imported;imported model\r\n.MODEL OLD D\r\n*******\r\n";
     WriteLibrary(before);
     const char* text =
         "* from the maker\r\n.SUBCKT LM1 in out gnd params: g=1\r\nE1 out gnd in gnd {g}\r\n.ENDS\r\n\r\n";
 
     EXPECT_EQ(ImportModelText(text, library_, services_), ModelImportOutcome::Appended);
 
-    EXPECT_EQ(ReadLibrary(), before + "******\r\n*SRC=LM1;LM1;PartType;SubType;Notes\r\n*SYM=03pin\r\n"
-                                      "* from the maker\r\n.SUBCKT LM1 in out gnd params: g=1\r\n"
-                                      "E1 out gnd in gnd {g}\r\n.ENDS\r\n*******\r\n");
+    EXPECT_EQ(ReadLibrary(), before +
+                                 "******\r\n*SRC=LM1;LM1;Subcircuits;Imported;imported subcircuit\r\n*SYM=03pin\r\n"
+                                 "* from the maker\r\n.SUBCKT LM1 in out gnd params: g=1\r\n"
+                                 "E1 out gnd in gnd {g}\r\n.ENDS\r\n*******\r\n");
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{kCheckDuplicates});
     EXPECT_EQ(editorCalls_, std::vector<std::string>{library_ + "|LM1"});
 }
@@ -160,7 +192,12 @@ TEST_F(ModelImportLibrary, AcceptedTextIsAppendedAfterTheEntriesAlreadyThere)
 TEST_F(ModelImportLibrary, MissingLibraryIsCreated)
 {
     EXPECT_EQ(ImportModelText(".MODEL D9 D(IS=1n)", library_, services_), ModelImportOutcome::Appended);
-    EXPECT_EQ(ReadLibrary(), "******\r\n*SRC=D9;D9;PartType;SubType;Notes\r\n.MODEL D9 D(IS=1n)\r\n*******\r\n");
+    EXPECT_EQ(ReadLibrary(),
+              "******\r\n*SRC=D9;D9;Diodes;Imported;imported model\r\n.MODEL D9 D(IS=1n)\r\n*******\r\n");
+    // The user's library folder is made on the first import.
+    const std::string nested = folder_ + "/first/import/" + kImportLibraryName;
+    EXPECT_EQ(ImportModelText(".MODEL D8 D", nested, services_), ModelImportOutcome::Appended);
+    EXPECT_TRUE(fs::is_regular_file(nested));
 }
 
 TEST_F(ModelImportLibrary, RefusedTextLeavesTheLibraryAlone)
@@ -207,7 +244,8 @@ TEST_F(ModelImportLibrary, LibraryManagerTakesTheEntryAndNothingIsWrittenHere)
         return true;
     };
     EXPECT_EQ(ImportModelText(".MODEL D2 D", library_, services_), ModelImportOutcome::HandedOver);
-    EXPECT_EQ(handed, (std::vector<std::string>{library_, "D2", "*SRC=D2;D2;PartType;SubType;Notes\r\n.MODEL D2 D"}));
+    EXPECT_EQ(handed,
+              (std::vector<std::string>{library_, "D2", "*SRC=D2;D2;Diodes;Imported;imported model\r\n.MODEL D2 D"}));
     EXPECT_FALSE(fs::exists(library_));
     EXPECT_TRUE(messages_.shown.empty());
     EXPECT_TRUE(editorCalls_.empty());
@@ -228,7 +266,7 @@ TEST_F(ModelImportLibrary, FailedRebuildIsReportedAfterTheAppend)
         EXPECT_EQ(rebuilds, 1);
         std::vector<std::string> expected{kCheckDuplicates};
         if (outcome == PartDatabaseRebuild::Failed)
-            expected.push_back(kRebuildFailed);
+            expected.push_back(RebuildFailedMessage());
         EXPECT_EQ(MessageTexts(), expected) << static_cast<int>(outcome);
     }
     // A refused text rebuilds nothing.
@@ -339,7 +377,10 @@ protected:
 TEST_F(PartDatabaseBuilderRoot, RebuildIsJudgedByTheBuildersExitCode)
 {
     testsupport::InstallRootScope scope(root_);
-    EXPECT_EQ(ImportLibraryPath(), root_ + "/pr/" + kImportLibraryName);
+    // The user's library and catalogue, never the install's folders.
+    EXPECT_EQ(ImportLibraryPath(), UserLibraryFolder() + "/" + kImportLibraryName);
+    EXPECT_EQ(UserLibraryFolder(), UserCatalogFolder() + "/libraries");
+    EXPECT_EQ(ImportLibraryPath().rfind(root_, 0), std::string::npos);
     EXPECT_EQ(RebuildPartDatabase(), PartDatabaseRebuild::NotInstalled);
     struct Case {
         int exitCode;
@@ -351,8 +392,13 @@ TEST_F(PartDatabaseBuilderRoot, RebuildIsJudgedByTheBuildersExitCode)
         fs::remove(root_ + "/dv/builder_ran");
         InstallBuilder(c.exitCode);
         EXPECT_EQ(RebuildPartDatabase(), c.result) << c.exitCode;
-        EXPECT_EQ(BuilderArguments(), "-a --data " + root_) << c.exitCode;
+        EXPECT_EQ(BuilderArguments(), "-a --data " + UserCatalogFolder()) << c.exitCode;
     }
+    // The user's list names the install's libraries (this install has no
+    // list of its own) and then the user's folder.
+    std::ifstream list(UserCatalogFolder() + "/lib.@@@", std::ios::binary);
+    const std::string listText((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(listText, "..\\PR\r\n" + platform::toStoredPath(UserLibraryFolder()) + "\r\n");
 }
 
 } // namespace

@@ -370,3 +370,24 @@ TEST(Script, MalformedMarkersStayAsTheyAre)
         EXPECT_EQ(script.GetText(list->references, d.doc.get()), c.decoded);
     }
 }
+
+TEST(Script, EveryOccurrenceIsReplacedOnceFromLeftToRight)
+{
+    struct Case {
+        std::string text, word, replacement, replaced;
+        std::size_t count;
+    };
+    for (const Case& c : {
+             Case{"aXaXa", "a", "aa", "aaXaaXaa", 3},
+             Case{"aaa", "aa", "b", "ba", 1},
+             Case{"#v#v#vend", "#v", "", "end", 3},
+             Case{"abc", "", "x", "abc", 0},
+             Case{"abc", "d", "x", "abc", 0},
+             Case{"", "a", "x", "", 0},
+         }) {
+        SCOPED_TRACE(c.text + " / " + c.word);
+        std::string text = c.text;
+        EXPECT_EQ(ReplaceEveryOccurrence(text, c.word, c.replacement), c.count);
+        EXPECT_EQ(text, c.replaced);
+    }
+}

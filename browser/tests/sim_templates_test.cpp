@@ -244,6 +244,71 @@ TEST(SimTemplate, IncludeCyclesAndDeepChainsEndWithAMessage)
     }
 }
 
+// How many times text holds part.
+std::size_t Occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+TEST(SimTemplate, IncludesThatFanOutStopAtTheirLimits)
+{
+    platform::ScopedRecordingMessages messages;
+    TemplateBench bench("fanout");
+    const std::string& f = bench.folder;
+    auto includes = [](const std::string& name, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += "#include " + name + "\r\n";
+        return text;
+    };
+    // Ten includes on each of eight levels: 10^8 inclusions unless bounded.
+    // Its first 1000 files, in the order they are read, hold 895 leaves.
+    for (int level = 0; level < 8; ++level)
+        WriteScriptFile(f + "/f" + std::to_string(level) + ".inc",
+                        includes("f" + std::to_string(level + 1) + ".inc", 10));
+    WriteScriptFile(f + "/f8.inc", "echo leaf\r\n");
+    // One wide file, five middle ones of 200 leaves each: the 1001st
+    // inclusion is the 195th leaf of the fifth middle file.
+    WriteScriptFile(f + "/wide.inc", includes("mid.inc", 10));
+    WriteScriptFile(f + "/mid.inc", includes("leaf.inc", 200));
+    WriteScriptFile(f + "/leaf.inc", "echo leaf\r\n");
+    // Include lines that fail count too.
+    WriteScriptFile(f + "/missing.inc", includes("none.inc", 1500));
+    // A file of 3 MiB: the sixth copy takes the script past 16 MiB.
+    WriteScriptFile(f + "/big.inc", std::string(3u << 20, '*'));
+    const std::string afterFiles = "; the rest of the script is left out";
+    struct Case {
+        std::string text;
+        std::string lastLine;
+        std::size_t leaves;
+    };
+    for (const Case& c : {
+             Case{"#include f0.inc\r\necho after\r\n",
+                  "Error: " + f + "/f8.inc is included after 1000 includes" + afterFiles, 895},
+             Case{"#include wide.inc\r\necho after\r\n",
+                  "Error: " + f + "/leaf.inc is included after 1000 includes" + afterFiles, 4 * 200 + 194},
+             Case{"#include missing.inc\r\n", "Error: " + f + "/none.inc is included after 1000 includes" + afterFiles,
+                  0},
+             Case{includes("big.inc", 7) + "echo after\r\n",
+                  "Error: " + f + "/big.inc takes the script past 16777216 bytes" + afterFiles, 0},
+         }) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        messages.clear();
+        CSpiceTemplate t = bench.Make(c.text);
+        const std::string built = t.Build();
+        const std::string ending = c.lastLine + "\r\n";
+        ASSERT_GE(built.size(), ending.size());
+        EXPECT_EQ(built.substr(built.size() - ending.size()), ending);
+        EXPECT_EQ(Occurrences(built, "echo leaf"), c.leaves);
+        EXPECT_LE(built.size(), CSpiceTemplate::kMaxExpandedBytes + ending.size());
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, c.lastLine);
+    }
+}
+
 TEST(SimTemplate, SaveVectorsAreLowerCasedOnce)
 {
     CSpiceTemplate t;

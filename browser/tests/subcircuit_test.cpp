@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 using namespace browser;
 using namespace browsertest;
@@ -238,6 +239,52 @@ public:
     void ShowContextHelp(const std::string& file, int) override { context.push_back(file); }
 };
 } // namespace
+
+// The user closes an open sub-drawing and saves its parent: the parent's
+// netlist opens the sub-drawing again instead of reading the closed one.
+TEST(Hierarchy, AClosedSubDrawingIsOpenedAgainForTheParentsNetlist)
+{
+    const std::string folder = testing::TempDir() + "browser_closed_child/";
+    std::filesystem::create_directories(folder);
+    for (const char* f : {"top.drw", "divide.drw"})
+        std::ofstream(folder + f) << "drawing";
+    CBrowserApp app;
+    Drawing top(app);
+    top.fake->path = folder + "top.drw";
+    std::unique_ptr<Drawing> child;
+    int opened = 0;
+    // The editor opens the file as a fresh drawing whenever none is open.
+    const auto openChild = [&] {
+        child = std::make_unique<Drawing>(app);
+        child->fake->path = folder + "divide.drw";
+        const int id = child->doc->GetNewPartId("R", 0);
+        child->doc->partAt(id)->SetProperty(1, "1k");
+        child->fake->Place(0, id, {"IN", "0"});
+        child->doc->SelectConfig(0);
+        child->doc->sendSubAssyNodes("IN", 0, false);
+        child->doc->SetSubAssyName("DIVIDE", 0);
+    };
+    top.fake->openSubDrawing = [&](const std::string&, int id) {
+        ++opened;
+        openChild();
+        top.doc->SetChildDocument(child->doc.get(), id);
+    };
+    const int block = top.doc->GetNewPartIdX("DIVIDE", "divide.drw", "");
+    ASSERT_GE(block, 0);
+    top.fake->Place(0, block, {"in"});
+
+    EXPECT_NE(top.doc->GetDravmont(0).find(".SUBCKT X1_DIVIDE IN\r\n"), std::string::npos);
+    EXPECT_EQ(opened, 1);
+    EXPECT_NE(top.doc->GetDravmont(0).find(".SUBCKT X1_DIVIDE IN\r\n"), std::string::npos);
+    EXPECT_EQ(opened, 1) << "an open sub-drawing is used as it is";
+
+    child.reset(); // File > Close on the sub-drawing
+    openChild();   // another drawing takes its place in memory, unrelated to the part
+    const std::unique_ptr<Drawing> unrelated = std::move(child);
+    const std::string text = top.doc->GetDravmont(0);
+    EXPECT_EQ(opened, 2) << "the closed sub-drawing is opened again";
+    EXPECT_NE(text.find(".SUBCKT X1_DIVIDE IN\r\n"), std::string::npos) << text;
+}
 
 TEST(PartHelp, LibraryHelpEntriesAndSyntaxTopics)
 {

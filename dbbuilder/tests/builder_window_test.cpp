@@ -2,6 +2,7 @@
 // across an index-then-database compile, automatic runs and Stop.
 #include "dbbuilder/tests/builder_fixture.h"
 #include "dbbuilder/ui/builder_window.h"
+#include "platform/user_folders.h"
 #include "testsupport/event_wait.h"
 #include "testsupport/test_main.h"
 
@@ -65,8 +66,9 @@ TEST(CataluxWindow, CompilesWhatIsChosen)
     EXPECT_EQ(lines.first(), "--- Index ---");
     EXPECT_EQ(lines.last(), "--- Database Complete ---");
     EXPECT_EQ(tree.Read("Catalux.log"), "--- Database ---\r\n--- Database Complete ---\r\n");
-    // Edit Library starts its choice in the program folder's ../pr; a
-    // cancelled choice opens nothing.
+    // Edit Library starts its choice in the user's library folder (the
+    // install's are only read), made when missing; a cancelled choice opens
+    // nothing.
     EXPECT_TRUE(window.editLibraryButton()->isEnabled());
     std::string start;
     window.SetChooseLibrary([&start](const std::string& folder) {
@@ -74,7 +76,8 @@ TEST(CataluxWindow, CompilesWhatIsChosen)
         return std::string();
     });
     window.editLibraryButton()->click();
-    EXPECT_EQ(std::filesystem::path(start), tree.path("pr"));
+    EXPECT_EQ(start, platform::userLibraryFolder());
+    EXPECT_TRUE(std::filesystem::is_directory(start));
     // Any other compile starts a fresh list.
     window.compileButton()->click();
     EXPECT_EQ(window.StatusLines().first(), "--- Database ---");

@@ -7,10 +7,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace dbbuilder;
 using dbbuilder::testing::BuilderTree;
 
 namespace {
+
+// Every file and folder below `root` with its size and time of change, so
+// that two listings differ when anything was written there.
+std::vector<std::string> CxListing(const std::filesystem::path& root)
+{
+    std::vector<std::string> listing;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const auto changed = entry.last_write_time().time_since_epoch().count();
+        const auto size = entry.is_regular_file() ? entry.file_size() : 0;
+        listing.push_back(entry.path().lexically_relative(root).string() + " " + std::to_string(size) + " " +
+                          std::to_string(changed));
+    }
+    std::sort(listing.begin(), listing.end());
+    return listing;
+}
 
 // Runs a program to its end (a hang ends at the tests' ceiling); its output
 // and errors together.
@@ -19,9 +36,12 @@ struct CxRun {
     std::string output;
 };
 
-CxRun CxStart(const std::string& program, const std::vector<std::string>& arguments)
+// The run's output files go to `runFolder` (default: the program's folder).
+CxRun CxStart(const std::string& program, const std::vector<std::string>& arguments,
+              std::filesystem::path runFolder = {})
 {
-    const std::filesystem::path folder = std::filesystem::path(program).parent_path();
+    const std::filesystem::path folder =
+        runFolder.empty() ? std::filesystem::path(program).parent_path() : std::move(runFolder);
     const deckcheck::ProgramRun run =
         deckcheck::runBounded(program, arguments, folder, "catalux", korvalen::test::kEventCeilingMs);
     return {run.ended ? run.exitCode : -1, run.output + run.errors};
@@ -101,8 +121,9 @@ TEST(CataluxProgram, UnattendedRunsAndExitCodes)
                                       "Q0 Q2N3904 \\a.lib \\SYMBOL.LIB\r\n"
                                       "X0 OP1 \\a.lib \\SYMLIB\\X.SYM\r\n"
                                       "Q0 QBC547 \\b.lib \\SYMBOL.LIB\r\n");
-    EXPECT_EQ(tree.Read("dv/Catalux.log"), "--- Index ---\r\nNo Unresolved Symbols\r\n--- Index Complete ---\r\n\r\n"
-                                           "--- Database ---\r\n--- Database Complete ---\r\n");
+    EXPECT_FALSE(tree.Exists("dv/Catalux.log"));
+    EXPECT_EQ(tree.Read("Catalux.log"), "--- Index ---\r\nNo Unresolved Symbols\r\n--- Index Complete ---\r\n\r\n"
+                                        "--- Database ---\r\n--- Database Complete ---\r\n");
     // Both files as readers take them: here the database's records and the
     // group and sub-group names of its table.
     const std::string database = tree.Read("dbase.@@@");
@@ -120,7 +141,7 @@ TEST(CataluxProgram, UnattendedRunsAndExitCodes)
     tree.Write("pr/b.lib", "*****\r\n*SRC=OTHER;Q2N3904;BJTs NPN;Audio;a\r\n*****\r\n");
     run = CxStart(program, {"/a", "--data", data});
     EXPECT_EQ(run.status, kExitBuildErrors) << run.output;
-    const std::string log = tree.Read("dv/Catalux.log");
+    const std::string log = tree.Read("Catalux.log");
     EXPECT_NE(log.find("** Error: Duplicate Part Name Q2N3904 in a.lib\r\n"
                        "** Error: Duplicate Part Name Q2N3904 in b.lib\r\n"
                        "** The input data has errors. See file Catalux.log\r\n"),
@@ -133,5 +154,48 @@ TEST(CataluxProgram, UnattendedRunsAndExitCodes)
     run = CxStart(program, {"-a", "--data", data});
     EXPECT_EQ(run.status, kExitBuildErrors) << run.output;
     EXPECT_NE(run.output.find("** Some Symbols Are Unresolved"), std::string::npos);
-    EXPECT_NE(tree.Read("dv/Catalux.log").find("--- Database Complete ---"), std::string::npos);
+    EXPECT_NE(tree.Read("Catalux.log").find("--- Database Complete ---"), std::string::npos);
+}
+
+// A data folder of the user's own beside a read-only install: the run
+// writes the catalogue and its log there and nothing anywhere else, and
+// reads the install's libraries by a relative folder and the user's by an
+// absolute one.
+TEST(CataluxProgram, DataFolderHoldsEverythingTheRunWrites)
+{
+    BuilderTree tree;
+    const std::string program = CxPrepare(tree, "*****\r\n*SRC=BC547;QBC547;BJTs NPN;Audio;a\r\n"
+                                                ".MODEL QBC547 NPN\r\n*****\r\n");
+    const std::filesystem::path install = tree.path("pr").parent_path();
+    const std::filesystem::path user = install.parent_path() / (install.filename().string() + "-user");
+    std::filesystem::remove_all(user);
+    std::filesystem::create_directories(user / "Libraries");
+    std::ofstream(user / "Libraries" / "From_Import.lib", std::ios::binary)
+        << "*****\r\n*SRC=MYD;MYD;Diodes;Imported;imported model\r\n.MODEL MYD D(IS=1e-14)\r\n*****\r\n";
+    std::ofstream(user / "lib.@@@", std::ios::binary) << "..\\PR\r\n" << (user / "Libraries").string() << "\r\n";
+    std::ofstream(user / "sym.@@@", std::ios::binary) << "..\\DV\r\n..\\DV\\SYMLIB.SYM\r\n";
+    using std::filesystem::perms;
+    const std::vector<std::string> before = CxListing(install);
+    std::filesystem::permissions(install, perms::owner_write | perms::group_write | perms::others_write,
+                                 std::filesystem::perm_options::remove);
+
+    const std::filesystem::path runFolder = install.parent_path() / (install.filename().string() + "-run");
+    std::filesystem::create_directories(runFolder);
+    const CxRun run = CxStart(program, {"-a", "--data", user.string()}, runFolder);
+    std::filesystem::remove_all(runFolder);
+    std::filesystem::permissions(install, perms::owner_write, std::filesystem::perm_options::add);
+    EXPECT_EQ(run.status, kExitClean) << run.output;
+    EXPECT_EQ(CxListing(install), before);
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(user))
+        written.push_back(entry.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written,
+              (std::vector<std::string>{"Catalux.log", "Libraries", "dbase.@@@", "index.@@@", "lib.@@@", "sym.@@@"}));
+    std::ifstream in(user / "index.@@@", std::ios::binary);
+    const std::string index((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(index.find("Q0 QBC547 \\b.lib \\SYMBOL.LIB\r\n"), std::string::npos) << index;
+    const std::string userLibrary = platform::toStoredPath((user / "Libraries").string()) + "\\From_Import.lib";
+    EXPECT_NE(index.find("D0 MYD " + userLibrary + " \\SYMBOL.LIB\r\n"), std::string::npos) << index;
+    std::filesystem::remove_all(user);
 }

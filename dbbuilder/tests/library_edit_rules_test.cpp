@@ -103,3 +103,61 @@ TEST(LibraryEditRules, SaveWithoutQuestionAndTheRetry)
     ASSERT_EQ(failing.shown.size(), 1u);
     EXPECT_EQ(failing.shown[0].caption, "Library Open Error");
 }
+
+TEST(LibraryEditRules, TheInstallsLibrariesAreOnlyRead)
+{
+    BuilderTree tree;
+    tree.Write("install/pr/bundled.lib", kErLibrary);
+    tree.Write("user/mine.lib", kErLibrary);
+    std::filesystem::create_directory_symlink(tree.path("install/pr"), tree.path("user/linked"));
+    const struct {
+        const char* what;
+        const char* library;
+        bool opened;
+    } cases[] = {
+        {"a bundled library", "install/pr/bundled.lib", false},
+        {"one named through \"..\"", "install/dv/../pr/bundled.lib", false},
+        {"one named through a link", "user/linked/bundled.lib", false},
+        {"the user's own", "user/mine.lib", true},
+    };
+    for (const auto& c : cases) {
+        platform::ScopedRecordingMessages messages;
+        LibraryEditRules rules({});
+        rules.SetInstallRoot(tree.path("install").string());
+        const std::string library = tree.path(c.library).string();
+        EXPECT_EQ(rules.Open(library), c.opened) << c.what;
+        if (c.opened) {
+            EXPECT_TRUE(messages.shown.empty()) << c.what;
+        } else {
+            ASSERT_EQ(messages.shown.size(), 1u) << c.what;
+            EXPECT_EQ(messages.shown[0].caption, "Bundled Library");
+            EXPECT_EQ(messages.shown[0].text, BundledLibraryText(library));
+        }
+    }
+    // Nothing was written in the install (the editor's copy included).
+    EXPECT_FALSE(tree.Exists("install/pr/bundled.tmp"));
+    EXPECT_FALSE(tree.Exists("install/pr/bundled.lbk"));
+
+    // A save that fails is not retried into the install.
+    std::vector<std::string> offered = {tree.path("install/pr/other.lib").string(),
+                                        tree.path("user/other.lib").string()};
+    LibraryEditRules rules([&offered] {
+        const std::string next = offered.front();
+        offered.erase(offered.begin());
+        return next;
+    });
+    rules.SetInstallRoot(tree.path("install").string());
+    ASSERT_TRUE(rules.Open(tree.path("user/mine.lib").string()));
+    ASSERT_TRUE(rules.Apply(ErEdited()));
+    std::filesystem::remove(tree.path("user/mine.lib"));
+    std::filesystem::create_directories(tree.path("user/mine.lib"));
+    platform::ScopedRecordingMessages messages;
+    messages.answer(platform::id::Yes); // another file: one in the install
+    messages.answer(platform::id::Ok);  // which is refused
+    messages.answer(platform::id::Yes); // again: the user's
+    EXPECT_EQ(rules.Save(ErEdited()), Proceed::Go);
+    ASSERT_EQ(messages.shown.size(), 3u);
+    EXPECT_EQ(messages.shown[1].caption, "Bundled Library");
+    EXPECT_FALSE(tree.Exists("install/pr/other.lib"));
+    EXPECT_NE(tree.Read("user/other.lib").find(";Switching;"), std::string::npos);
+}

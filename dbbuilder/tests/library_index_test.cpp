@@ -169,7 +169,9 @@ TEST(IndexLists, PathPrefixes)
         bool valid;
         const char* prefix;
     } cases[] = {
-        {"..\\pr\\\r\nc:\\more\r\n", true, "..\\PR"},
+        {"..\\pr\\\r\nc:\\more\r\n", true, "..\\pr"},
+        {"/home/u/Libs/\r\n", true, "/home/u/Libs"},
+        {"\\srv\\libs\r\n./more\r\n", true, "\\srv\\libs"},
         {"\r\n\r\n.\\DV\r\n", true, ".\\DV"},
         {"C:\r\n", true, "C"},
         {"", true, ""},

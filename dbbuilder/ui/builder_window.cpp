@@ -2,6 +2,7 @@
 
 #include "dbbuilder/ui/edit_library_dialog.h"
 #include "platform/paths.h"
+#include "platform/user_folders.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -150,8 +151,12 @@ void CataluxWindow::EditLibrary()
 {
     if (rules_.running())
         return;
-    if (libraryFolder_.empty())
-        libraryFolder_ = (std::filesystem::path(programFolder_).parent_path() / "pr").string();
+    // The user's own libraries: the install's are only read.
+    if (libraryFolder_.empty()) {
+        libraryFolder_ = platform::userLibraryFolder();
+        std::error_code ec;
+        std::filesystem::create_directories(libraryFolder_, ec);
+    }
     const std::string path = chooseLibrary_ ? chooseLibrary_(libraryFolder_) : std::string();
     if (path.empty())
         return;
@@ -161,6 +166,7 @@ void CataluxWindow::EditLibrary()
                                             "Library files (*.lib);;All Files (*)")
             .toStdString();
     });
+    editRules.SetInstallRoot(std::filesystem::path(programFolder_).parent_path().string());
     if (!editRules.Open(path))
         return;
     EditLibraryDialog dialog(editRules, this);

@@ -40,7 +40,8 @@ public:
     using ChooseLibrary = std::function<std::string(const std::string& startFolder)>;
     void SetChooseLibrary(ChooseLibrary choose) { chooseLibrary_ = std::move(choose); }
     QPushButton* editLibraryButton() const noexcept { return editLibrary_; }
-    // Edit Library: the library chosen, then its Edit Library window.
+    // Edit Library: the library chosen (first in the user's library folder),
+    // then its Edit Library window; a library of the install is refused.
     void EditLibrary();
 
 protected:
@@ -51,7 +52,7 @@ private:
 
     BuilderWindowRules rules_;
     std::string programFolder_; // native
-    std::string libraryFolder_; // where the next choice starts; empty: the program folder's ../pr
+    std::string libraryFolder_; // where the next choice starts; empty: the user's library folder
     ChooseLibrary chooseLibrary_;
     BuildProgress progress_;
     bool automaticStarted_ = false;

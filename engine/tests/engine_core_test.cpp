@@ -10,6 +10,7 @@
 #include "engine/print_columns.h"
 #include "engine/process_confinement.h"
 #include "engine/tests/listing_reader.h"
+#include "platform/memory_ceiling.h"
 
 #include <gtest/gtest.h>
 
@@ -591,12 +592,80 @@ TEST(DeckPreparationTest, HostileStatementsNeverReachNgspice)
     std::filesystem::remove_all(folder);
 }
 
+// A file read once is used for every statement that names it: each section
+// by its own lines (all sections of a name, in order), the whole file up to
+// its own ".end", and a file named again gives the same lines again.
+TEST(DeckPreparationTest, FilesIncludedAgainGiveTheirLinesAgain)
+{
+    const std::filesystem::path folder = ::testing::TempDir() + "engine_core_again";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "m.lib") << ".lib a\nRa 1 0 1\n.endl\n.lib b\nRb 1 0 2\n.endl b\n.LIB A\nRc 1 0 3\n.endl\n"
+                                       ".end\nRd 1 0 4\n";
+    std::vector<std::string> errors;
+    const std::string expanded = expandIncludes(
+        "t\n.lib m.lib b\n.lib m.lib a\n.inc m.lib\n.lib m.lib A\n.lib m.lib b\n", folder.string(), errors);
+    EXPECT_EQ(expanded, "t\n*.lib m.lib b\nRb 1 0 2\n*.lib m.lib a\nRa 1 0 1\nRc 1 0 3\n*.inc m.lib\n.lib a\nRa 1 0 1\n"
+                        ".endl\n.lib b\nRb 1 0 2\n.endl b\n.LIB A\nRc 1 0 3\n.endl\n*.lib m.lib A\nRa 1 0 1\nRc 1 0 3\n"
+                        "*.lib m.lib b\nRb 1 0 2\n");
+    EXPECT_TRUE(errors.empty());
+    std::filesystem::remove_all(folder);
+}
+
+// Where a limit is met, the expansion ends with one message naming the file,
+// and the netlist goes on without anything included: its include statements
+// are comments, its own lines stay.
+TEST(DeckPreparationTest, IncludesPastTheirLimitLeaveTheNetlistAlone)
+{
+    const std::filesystem::path folder = ::testing::TempDir() + "engine_core_fanout";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::string sections;
+    for (int level = 0; level < 6; ++level) {
+        std::ofstream file(folder / ("f" + std::to_string(level) + ".inc"));
+        sections += ".lib s" + std::to_string(level) + "\n";
+        for (int k = 0; k < 10; ++k) {
+            file << ".inc f" << level + 1 << ".inc\n";
+            sections += ".lib fan.lib s" + std::to_string(level + 1) + "\n";
+        }
+        sections += ".endl\n";
+    }
+    std::ofstream(folder / "f6.inc") << "R6 6 0 1\n";
+    std::ofstream(folder / "fan.lib") << sections << ".lib s6\nR6 6 0 1\n.endl\n";
+    const struct {
+        const char* statement;
+        const char* error;
+    } cases[] = {
+        {".inc f0.inc", "Error: more than 100000 files or sections included; the last was the included file f6.inc"},
+        {".lib fan.lib s0",
+         "Error: more than 100000 files or sections included; the last was the included file fan.lib"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        std::vector<std::string> errors;
+        const std::string expanded =
+            expandIncludes(std::string("t\nV1 1 0 1\n") + c.statement + "\n.op\n.end\n", folder.string(), errors);
+        EXPECT_EQ(expanded, std::string("t\nV1 1 0 1\n*") + c.statement + "\n.op\n.end\n");
+        EXPECT_EQ(errors, std::vector<std::string>{c.error});
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST(NgspiceSessionTest, MessagesSpeakOfTheSimulatorNotOfAWindowsLibrary)
 {
+    // A failed allocation is the memory ceiling's message with the size
+    // asked for; ngspice prints a count beyond 2^63 as a negative one.
+    const std::string ceiling =
+        platform::memoryCeilingMessage(platform::memoryCeiling()) + ": the simulator (ngspice) can't allocate ";
     const struct {
-        const char* said;
-        const char* meant;
+        std::string said;
+        std::string meant;
     } cases[] = {
+        {"malloc: Internal Error: can't allocate 160000000 bytes. ", ceiling + "160000000 bytes."},
+        {"malloc: Internal Error: can't allocate -17179869184 bytes. ", ceiling + "18446744056529682432 bytes."},
+        {"calloc: Internal Error: can't allocate -1 bytes.", ceiling + "18446744073709551615 bytes."},
+        {"realloc: Internal Error: can't allocate -9223372036854775808 bytes.", ceiling + "9223372036854775808 bytes."},
+        {"realloc: Internal Error: can't allocate many bytes.", ceiling + "many bytes."},
         {"Error: ngspice.dll cannot recover and awaits to be detached",
          "Error: the simulator (ngspice) stopped after an unrecoverable error; the run is ended."},
         {"Note: 'quit' asks for detaching ngspice.dll.",

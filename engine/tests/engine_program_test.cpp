@@ -500,6 +500,73 @@ TEST_F(EngineProgramTest, IncludedFilesAndLibrarySectionsPassTheSameChecks)
     EXPECT_EQ(listing->namedValue("v(out)"), 1.0);
 }
 
+// Includes that fan out (ten per level, eight levels deep: 10^8 inclusions
+// of tiny files or sections) and a large file included again and again end
+// the engine's run at once with a message naming the file where a limit was
+// met, status 'e' and exit status 1. A library included 300 times for
+// different sections still runs, alone and through the launcher.
+TEST_F(EngineProgramTest, IncludesThatFanOutEndWithTheirLimit)
+{
+    std::string section;
+    for (int level = 0; level < 8; ++level) {
+        std::string includes;
+        std::string sections = ".lib s" + std::to_string(level) + "\n";
+        for (int k = 0; k < 10; ++k) {
+            includes += ".include f" + std::to_string(level + 1) + ".inc\n";
+            sections += ".lib fan.lib s" + std::to_string(level + 1) + "\n";
+        }
+        writeDeck("f" + std::to_string(level) + ".inc", includes);
+        section += sections + ".endl\n";
+    }
+    writeDeck("f8.inc", "* leaf\n");
+    writeDeck("fan.lib", section + ".lib s8\n* leaf\n.endl\n");
+    writeDeck("big.inc", std::string(8 << 20, '*').append("\n"));
+    std::string bigDeck = "rc big\nV1 in 0 1\nR1 in 0 1k\n";
+    // Large enough that counting the whole file for each section would pass
+    // the limit on the expanded text.
+    std::string corners = "*" + std::string(2 << 20, ' ') + "\n";
+    std::string cornerDeck = "rc corners\nV1 in 0 1\nR1 in out 1k\nC1 out 0 1u\n";
+    for (int k = 0; k < 300; ++k) {
+        bigDeck += ".include big.inc\n";
+        corners +=
+            ".lib c" + std::to_string(k) + "\n.param p" + std::to_string(k) + "=" + std::to_string(k) + "\n.endl\n";
+        cornerDeck += ".lib corners.lib c" + std::to_string(k) + "\n";
+    }
+    writeDeck("corners.lib", corners);
+    const struct {
+        const char* name;
+        std::string deck;
+        const char* message; // in the listing
+    } cases[] = {
+        {"fanout", "rc fanout\nV1 in 0 1\nR1 in 0 1k\n.include f0.inc\n.op\n.end\n",
+         "more than 100000 files or sections included; the last was the"},
+        {"fansections", "rc fansections\nV1 in 0 1\nR1 in 0 1k\n.lib fan.lib s0\n.op\n.end\n",
+         "more than 100000 files or sections included; the last was the"},
+        {"big", bigDeck + ".op\n.end\n", "with its included files is larger than 512 MiB; the limit was met"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string deck = writeDeck(std::string(c.name) + ".cir", c.deck);
+        openMailbox(deck);
+        platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
+        ASSERT_TRUE(engine.waitForExit(kEventCeilingMs));
+        EXPECT_EQ(engine.exitCode(), 1);
+        EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusErrors);
+        const std::string text =
+            listing_test::readWhole((folder_ / (std::string(c.name) + ".out")).string()).value_or(std::string());
+        EXPECT_NE(text.find(c.message), std::string::npos) << text.substr(0, 4000);
+        mailbox_.release();
+    }
+    const std::string deck = writeDeck("corners.cir", cornerDeck + "R2 out 0 {p299}\n.op\n.end\n");
+    for (const bool throughLauncher : {false, true}) {
+        SCOPED_TRACE(throughLauncher ? "through the launcher" : "the engine alone");
+        EXPECT_EQ(throughLauncher ? runThroughLauncher(deck) : runEngineAlone(deck), 0);
+        const auto listing = ListingReader::load((folder_ / "corners.out").string());
+        ASSERT_TRUE(listing.has_value());
+        EXPECT_NEAR(listing->namedValue("v(out)").value_or(-1.0), 299.0 / 1299.0, 1e-9);
+    }
+}
+
 TEST_F(EngineProgramTest, MailboxBytesOfAnAutomaticRun)
 {
     const std::string deck =
@@ -1070,6 +1137,181 @@ TEST_F(EngineProgramTest, ANetlistWritesOnlyBesideItself)
     }
 }
 
+// A netlist saved in the home folder (HOME a scratch folder of the test's):
+// its folder is the run's, yet the run writes there only new files and its
+// own outputs, never a hidden file or folder of the account nor a file that
+// stood there before the run, whether the name is written out, made as the
+// commands run, picked by ngspice (the raw file of a "write" without a
+// name) or reached through a link; each refusal is named in the listing,
+// and the run goes on. Run by the engine alone and through the launcher;
+// the engine run again over the same netlist replaces its own listing and
+// leaves a file that an earlier run made as it was.
+TEST_F(EngineProgramTest, ANetlistInTheHomeFolderWritesNoHiddenOrEarlierFile)
+{
+    const fs::path home = fs::canonical(folder_) / "home";
+    fs::create_directories(home / ".config" / "autostart");
+    fs::create_directories(home / ".ssh");
+    fs::create_directories(home / "sub");
+    const struct {
+        const char* commands; // in the netlist's block
+        const char* target;   // beneath the home folder: left as it was
+        const char* earlier;  // what stood there before the run; nullptr: nothing
+        const char* refused;  // the path the listing names, beneath the home folder
+    } attacks[] = {
+        {"echo owned > ~/.bashrc", ".bashrc", "# the user's bashrc\n", ".bashrc"},
+        {"echo owned >> $HOME/.profile", ".profile", "# the user's profile\n", ".profile"},
+        {"echo owned >> ~/.config/autostart/x.desktop", ".config/autostart/x.desktop", nullptr,
+         ".config/autostart/x.desktop"},
+        {"write ~/.ssh/authorized_keys v(out)", ".ssh/authorized_keys", nullptr, ".ssh/authorized_keys"},
+        {"wrdata ~/.config/user-dirs.dirs v(out)", ".config/user-dirs.dirs", "XDG_DESKTOP_DIR=x\n",
+         ".config/user-dirs.dirs"},
+        {"set rawfile=.bash_logout\nwrite", ".bash_logout", nullptr, ".bash_logout"},
+        {"print v(out) > aliases", ".bash_aliases", "alias ls=ls\n", ".bash_aliases"},
+        {"echo owned > dangling", ".ssh/rc", nullptr, "dangling"},
+        {"echo owned > notes.txt", "notes.txt", "the user's notes\n", "notes.txt"},
+        {"set rawfile=plan.txt\nwrite", "plan.txt", "the user's plan\n", "plan.txt"},
+    };
+    fs::create_symlink(home / ".bash_aliases", home / "aliases");
+    fs::create_symlink(home / ".ssh" / "rc", home / "dangling");
+    std::string block;
+    for (const auto& attack : attacks) {
+        block += std::string(attack.commands) + "\n";
+        if (attack.earlier != nullptr)
+            std::ofstream(home / attack.target, std::ios::binary) << attack.earlier;
+    }
+    const std::string text = "home\nV1 in 0 1\nR1 in out 1k\nR2 out 0 1k\n.control\nop\n" + block +
+                             "echo beside > new.txt\necho more >> new.txt\nwrdata sub/below.txt v(out)\n.endc\n.end\n";
+    const std::vector<std::pair<std::string, std::string>> environment = {{"HOME", home.string()}};
+    const auto listingOf = [&](const std::string& name) {
+        return listing_test::readWhole((home / (name + ".out")).string()).value_or(std::string());
+    };
+    const auto runAlone = [&](const std::string& deck) {
+        openMailbox(deck);
+        platform::StartOptions options;
+        options.environment = environment;
+        const int exitCode = runEngineAlone(deck, options);
+        mailbox_.release();
+        return exitCode;
+    };
+    for (const bool throughLauncher : {false, true}) {
+        SCOPED_TRACE(throughLauncher ? "through the launcher" : "the engine alone");
+        const std::string name = throughLauncher ? "launched" : "alone";
+        const std::string deck = (home / (name + ".cir")).string();
+        std::ofstream(deck, std::ios::binary) << text;
+        EXPECT_EQ(throughLauncher ? runThroughLauncher(deck, home, environment) : runAlone(deck), 0);
+        const std::string listing = listingOf(name);
+        // Without Landlock a name made as the commands run is refused as
+        // written, before the run.
+        const bool kernelHolds =
+            ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) >= 1;
+        for (const auto& attack : attacks) {
+            SCOPED_TRACE(attack.commands);
+            const bool namedAsWritten = !kernelHolds && std::string(attack.commands).find('$') != std::string::npos;
+            const std::string refusal = namedAsWritten ? std::string("Warning: write refused: $HOME/") + attack.refused
+                                                       : "Warning: write refused: " + (home / attack.refused).string();
+            EXPECT_NE(listing.find(refusal + " "), std::string::npos) << listing;
+            EXPECT_EQ(listing_test::readWhole((home / attack.target).string()),
+                      attack.earlier == nullptr ? std::nullopt : std::optional<std::string>(attack.earlier));
+        }
+        EXPECT_EQ(listing_test::readWhole((home / "new.txt").string()), std::optional<std::string>("beside\nmore\n"));
+        EXPECT_TRUE(fs::exists(home / "sub" / "below.txt"));
+        EXPECT_TRUE(fs::exists(home / (name + ".raw")));
+        fs::remove(home / "sub" / "below.txt");
+        fs::remove(home / "new.txt");
+    }
+    // The engine's second run over "alone.cir", where the user made new.txt
+    // in place of the one the first run made: not the run's.
+    std::ofstream(home / "new.txt", std::ios::binary) << "the user's own\n";
+    EXPECT_EQ(runAlone((home / "alone.cir").string()), 0);
+    const std::string again = listingOf("alone");
+    EXPECT_NE(again.find("Warning: write refused: " + (home / "new.txt").string() + " stood there before the run"),
+              std::string::npos)
+        << again;
+    EXPECT_EQ(listing_test::readWhole((home / "new.txt").string()), std::optional<std::string>("the user's own\n"));
+    EXPECT_TRUE(fs::exists(home / "sub" / "below.txt"));
+}
+
+// A netlist run again rewrites the files its earlier runs made ("wrdata
+// results.txt", "echo ... > notes.txt"), by the record of them in the
+// user's state folder (a private XDG_STATE_HOME here), never beside the
+// netlist; a file the user made in place of one of them between the runs,
+// and a link put in place of one, are refused and left as they are. Run by
+// the engine alone and through the launcher; under another state folder
+// the earlier runs' files are not known, and are refused.
+TEST_F(EngineProgramTest, ARerunRewritesTheFilesItsEarlierRunsMade)
+{
+    const fs::path project = fs::canonical(folder_) / "project";
+    const fs::path state = fs::canonical(folder_) / "state";
+    fs::create_directories(project);
+    std::ofstream(project / "target.txt", std::ios::binary) << "the user's target\n";
+    const auto deckText = [](const std::string& run) {
+        return "rerun\nV1 in 0 " + run + "\nR1 in out 1k\nR2 out 0 1k\n.control\nop\nwrdata results.txt v(out)\n" +
+               "echo run " + run + " > notes.txt\necho run " + run + " > mine.txt\necho run " + run +
+               " > linked.txt\n.endc\n.end\n";
+    };
+    const auto read = [&](const char* name) {
+        return listing_test::readWhole((project / name).string()).value_or("(none)");
+    };
+    const auto refused = [&](const std::string& listing, const char* name) {
+        return listing.find("Warning: write refused: " + (project / name).string() + " stood there before the run") !=
+               std::string::npos;
+    };
+    for (const bool throughLauncher : {false, true}) {
+        SCOPED_TRACE(throughLauncher ? "through the launcher" : "the engine alone");
+        const std::string name = throughLauncher ? "launched" : "alone";
+        const std::string deck = (project / (name + ".cir")).string();
+        const auto run = [&](const std::string& number, const fs::path& stateFolder) {
+            std::ofstream(deck, std::ios::binary) << deckText(number);
+            const std::vector<std::pair<std::string, std::string>> environment = {
+                {"XDG_STATE_HOME", stateFolder.string()}};
+            if (throughLauncher)
+                EXPECT_EQ(runThroughLauncher(deck, project, environment), 0);
+            else {
+                openMailbox(deck);
+                platform::StartOptions options;
+                options.environment = environment;
+                EXPECT_EQ(runEngineAlone(deck, options), 0);
+                mailbox_.release();
+            }
+            return listing_test::readWhole((project / (name + ".out")).string()).value_or(std::string());
+        };
+        const std::string first = run("1", state);
+        EXPECT_EQ(first.find("write refused"), std::string::npos) << first;
+        const std::string firstResults = read("results.txt");
+        EXPECT_NE(firstResults, "(none)");
+        EXPECT_EQ(read("notes.txt"), "run 1\n");
+        EXPECT_TRUE(fs::exists(state / "Korvalen" / "run-files"));
+
+        fs::remove(project / "mine.txt");
+        std::ofstream(project / "mine.txt", std::ios::binary) << "the user's own file\n";
+        fs::remove(project / "linked.txt");
+        fs::create_symlink(project / "target.txt", project / "linked.txt");
+        const std::string second = run("4", state);
+        EXPECT_FALSE(refused(second, "results.txt")) << second;
+        EXPECT_FALSE(refused(second, "notes.txt")) << second;
+        EXPECT_NE(read("results.txt"), firstResults);
+        EXPECT_EQ(read("notes.txt"), "run 4\n");
+        EXPECT_TRUE(refused(second, "mine.txt")) << second;
+        EXPECT_EQ(read("mine.txt"), "the user's own file\n");
+        EXPECT_TRUE(refused(second, "target.txt")) << second;
+        EXPECT_EQ(read("target.txt"), "the user's target\n");
+        EXPECT_TRUE(fs::is_symlink(project / "linked.txt"));
+
+        // The files written again are the run's still: a third run rewrites them.
+        EXPECT_FALSE(refused(run("2", state), "results.txt"));
+        EXPECT_EQ(read("notes.txt"), "run 2\n");
+        if (!throughLauncher) {
+            const std::string elsewhere = run("3", folder_ / "another-state");
+            EXPECT_TRUE(refused(elsewhere, "results.txt")) << elsewhere;
+            EXPECT_EQ(read("notes.txt"), "run 2\n");
+        }
+        for (const char* made : {"results.txt", "notes.txt", "mine.txt", "linked.txt"})
+            fs::remove(project / made);
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(project))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+}
+
 // Under a small memory ceiling (the environment's, as a test sets it): a
 // netlist that asks for more ends its run with the ceiling's message in the
 // listing, status 'e' and a non-zero exit, run alone and through the
@@ -1088,6 +1330,10 @@ TEST_F(EngineProgramTest, ARunEndsAtItsMemoryCeilingWithAMessage)
         {"grows", ".control\nop\nlet big = vector(20000000)\necho never\n.endc", false, 1, IpcBillboard::kStatusErrors,
          "Error: the run reached its memory ceiling of 64 MB (KORVALEN_MEMORY_CEILING_MB) and is ended: the "
          "simulator (ngspice) can't allocate 160000000 bytes."},
+        // A length past 2^31 wraps inside ngspice: the size it asked for is
+        // told as the unsigned count it was, never as a negative one.
+        {"wraps", ".control\nop\nlet big = vector(2147483648)\necho never\n.endc", false, 1,
+         IpcBillboard::kStatusErrors, "the simulator (ngspice) can't allocate 18446744056529682432 bytes."},
         {"launched", ".control\nop\nlet big = vector(20000000)\necho never\n.endc", true, 1,
          IpcBillboard::kStatusErrors, "Error: the run reached its memory ceiling of 64 MB"},
         {"plain", ".op", false, 0, IpcBillboard::kStatusShowOutput, nullptr},

@@ -1,10 +1,11 @@
 // The engine's window end to end: the installed launcher with its windows
-// (Qt's offscreen platform) and its default run options, whose "Simulator
-// Pause" starts the engine paused. A scripted user (tests/robot, preloaded
-// into the programs) chooses Run > Simulate in the launcher's window and,
-// in one case, presses Run in the engine's window. Only then do the listing
-// and the raw file come; without it the engine waits, and the launcher's
-// status display says so.
+// (Qt's offscreen platform). A scripted user (tests/robot, preloaded into
+// the programs) chooses Run > Simulate in the launcher's window. With the
+// default run options the engine runs at once and the listing and the raw
+// file come with no further click. When the user has ticked "Simulator
+// Pause" in the Simulation Control dialog, they come only once Run is
+// pressed in the engine's window; without it the engine waits, and the
+// launcher's status display says so.
 #include "common/ipc_billboard.h"
 #include "engine/tests/listing_reader.h"
 #include "platform/process.h"
@@ -33,13 +34,16 @@ namespace fs = std::filesystem;
 using korvalen::test::kEventCeilingMs;
 using korvalen::test::WaitForEvent;
 
-TEST(EngineWindowEndToEndTest, SimulateThenRunInTheEnginesWindowGivesTheListingAndTheRawFile)
+TEST(EngineWindowEndToEndTest, SimulateRunsAtOnceUnlessAPausedStartWasChosen)
 {
     struct Case {
         const char* name;
+        bool pausedStart;
         bool pressRun;
     };
-    const Case cases[] = {{"run pressed", true}, {"run not pressed", false}};
+    const Case cases[] = {{"default start, nothing pressed", false, false},
+                          {"paused start, run pressed", true, true},
+                          {"paused start, run not pressed", true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path folder = fs::temp_directory_path() / ("tessaly4-e2e-" + std::to_string(::getpid()));
@@ -60,6 +64,7 @@ TEST(EngineWindowEndToEndTest, SimulateThenRunInTheEnginesWindowGivesTheListingA
         options.environment = {{"QT_QPA_PLATFORM", "offscreen"},
                                {"LD_PRELOAD", std::string(KORVALEN_BIN_DIR) + "/libengine_window_robot.so"},
                                {"KORVALEN_ROBOT_SIMULATE", "1"},
+                               {"KORVALEN_ROBOT_PAUSE", c.pausedStart ? "1" : "0"},
                                {"KORVALEN_ROBOT_RUN", c.pressRun ? "1" : "0"},
                                {"KORVALEN_ROBOT_SHOT", shot.string()},
                                {"KORVALEN_ROBOT_STATUS", status.string()}};
@@ -70,7 +75,7 @@ TEST(EngineWindowEndToEndTest, SimulateThenRunInTheEnginesWindowGivesTheListingA
 
         const fs::path listing = folder / "amp.out";
         const fs::path raw = folder / "amp.raw";
-        if (c.pressRun) {
+        if (!c.pausedStart || c.pressRun) {
             ASSERT_TRUE(WaitForEvent([&] {
                 return mailbox.byte(IpcBillboard::kCompletionStatus) == 'a' ||
                        (fs::exists(listing) && fs::exists(raw) && mailbox.byte(IpcBillboard::kSimulatorBusy) == 0);

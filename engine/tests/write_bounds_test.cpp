@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -143,6 +144,130 @@ TEST_F(WriteBoundsTest, PreparedDeckLeavesRefusedWritesOut)
     EXPECT_NE(deck.refusedWrites[0].find("/home/.profile"), std::string::npos) << deck.refusedWrites[0];
     EXPECT_NE(deck.refusedWrites[1].find("/home/.bashrc"), std::string::npos) << deck.refusedWrites[1];
     EXPECT_NE(deck.refusedWrites[2].find("/home/.ssh/authorized_keys"), std::string::npos) << deck.refusedWrites[2];
+}
+
+// A netlist in the home folder: beneath its folder the commands write new
+// files, the run's own outputs and the files earlier runs of the netlist
+// made, never a hidden name nor another file that stood there before the
+// run, even where a damaged record names it among the earlier runs' files;
+// a file an earlier command of the run made is the run's own. The run's
+// temporary folder is the run's whole.
+TEST_F(WriteBoundsTest, BesideItsNetlistARunWritesOnlyNewFilesAndItsOwn)
+{
+    const fs::path home = fs::canonical(root_ / "home");
+    std::ofstream(home / "notes.txt") << "the user's\n";
+    std::ofstream(home / "deck.out") << "an earlier listing\n";
+    fs::create_symlink(home / ".ssh" / "rc", home / "dangling");
+    engine::WriteBounds inHome = bounds(true);
+    inHome.folders.front() = home.string();
+    inHome.ownFiles = {(home / "deck.out").string(), (home / "deck.raw").string()};
+    std::ofstream(home / "results.txt") << "an earlier run's\n";
+    inHome.earlierRunFiles = {(home / "results.txt").string(), (home / ".bashrc").string(),
+                              (root_ / "project" / "x.txt").string()};
+    const struct {
+        std::string command;
+        const char* refusedWith; // nullptr: allowed
+    } cases[] = {
+        {"echo text > ~/.bashrc", "/home/.bashrc is a hidden file"},
+        {"echo text >> .profile", "/home/.profile is a hidden file"},
+        {"wrdata ~/.config/autostart/x.desktop v(1)", "/home/.config/autostart/x.desktop is a hidden file"},
+        {"write ~/.ssh/authorized_keys v(1)", "/home/.ssh/authorized_keys is a hidden file"},
+        {"echo text > sub/.hidden/below.txt", "/home/sub/.hidden/below.txt is a hidden file"},
+        {"echo text > notes.txt", "/home/notes.txt stood there before the run"},
+        {"print v(1) >> ~/notes.txt", "/home/notes.txt stood there before the run"},
+        {"echo text > dangling", "/home/dangling stood there before the run"},
+        {"echo text > " + (root_ / "project" / "x.txt").string(), "/project/x.txt lies outside"},
+        {"echo text > fresh.txt", nullptr},
+        {"wrdata results.txt v(1)", nullptr},
+        {"echo text >> ~/results.txt", nullptr},
+        {"write deck.out", nullptr},
+        {"write deck.raw v(1)", nullptr},
+        {"write " + (root_ / "run" / ".made.raw").string(), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        engine::WriteCheck check(inHome);
+        const std::optional<std::string> refusal = check.refusal(c.command);
+        if (c.refusedWith == nullptr) {
+            EXPECT_FALSE(refusal.has_value()) << *refusal;
+            continue;
+        }
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(refusal->rfind("Warning: write refused: /", 0), 0U) << *refusal;
+        EXPECT_NE(refusal->find(c.refusedWith), std::string::npos) << *refusal;
+    }
+    // A file made by an earlier command is the run's own; one made by
+    // nothing is not, whichever command names it first.
+    engine::WriteCheck check(inHome);
+    EXPECT_FALSE(check.refusal("echo one > made.txt").has_value());
+    EXPECT_FALSE(check.refusal("echo two >> made.txt").has_value());
+    EXPECT_FALSE(check.refusal("wrdata made.txt v(1)").has_value());
+    EXPECT_TRUE(check.refusal("echo three >> notes.txt").has_value());
+}
+
+// The rule as the program's file calls ask it (names made as the commands
+// run), in a child process since it holds the whole process: a new file is
+// admitted and the run's own from then on, as is an earlier run's file; a
+// hidden name, another earlier file and a name elsewhere are refused and
+// noted with their reason, each once. The files made and written again
+// beside the netlist are what the record of the netlist keeps.
+TEST_F(WriteBoundsTest, TheFileCallsHoldTheRunToTheRule)
+{
+    const fs::path home = fs::canonical(root_ / "home");
+    std::ofstream(home / "notes.txt") << "the user's\n";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        engine::WriteBounds inHome = bounds(true);
+        inHome.folders.front() = home.string();
+        inHome.ownFiles = {(home / "deck.out").string()};
+        std::ofstream(home / "results.txt") << "an earlier run's\n";
+        inHome.earlierRunFiles = {(home / "results.txt").string()};
+        bool isNew = false;
+        // Nothing is held before the run is guarded.
+        if (!engine::admitWrite((home / ".bashrc").c_str(), isNew))
+            std::_Exit(10);
+        engine::guardWrites(inHome);
+        fs::current_path(home);
+        if (!engine::admitWrite("made.txt", isNew) || !isNew)
+            std::_Exit(11);
+        std::ofstream("made.txt") << "made\n";
+        engine::noteMadeFile("made.txt");
+        if (!engine::admitWrite((home / "made.txt").c_str(), isNew) || isNew)
+            std::_Exit(12);
+        if (!engine::admitWrite("results.txt", isNew) || isNew || !engine::admitWrite("deck.out", isNew))
+            std::_Exit(16);
+        engine::noteMadeFile("deck.out");
+        engine::noteMadeFile((root_ / "run" / "temporary").c_str());
+        const std::set<std::string> written{(home / "made.txt").string(), (home / "results.txt").string()};
+        if (engine::writtenBesideNetlist() != written)
+            std::_Exit(17);
+        const struct {
+            const char* name;
+            engine::WriteVerdict verdict;
+        } refused[] = {
+            {".bashrc", engine::WriteVerdict::Hidden},
+            {"../home/.config/x.desktop", engine::WriteVerdict::Hidden},
+            {"notes.txt", engine::WriteVerdict::NotMadeByRun},
+            {"../project/x.txt", engine::WriteVerdict::Outside},
+            {".bashrc", engine::WriteVerdict::Hidden},
+        };
+        for (const auto& r : refused)
+            if (engine::admitWrite(r.name, isNew))
+                std::_Exit(13);
+        const std::vector<engine::RefusedWrite> noted = engine::takeRefusedWrites();
+        if (noted.size() != 4)
+            std::_Exit(14);
+        for (std::size_t i = 0; i < noted.size(); ++i)
+            if (noted[i].verdict != refused[i].verdict ||
+                noted[i].path != (home / refused[i].name).lexically_normal().string())
+                std::_Exit(static_cast<int>(20 + i));
+        std::_Exit(engine::takeRefusedWrites().empty() ? 0 : 15);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // The kernel's part, in a child process: once confined, it creates, writes,

@@ -501,9 +501,10 @@ protected:
     void SetUserStatements(const std::string& statements);
     // The Save As window takes the file's full name and Enter.
     void SaveAs(const std::string& dialog, const fs::path& file);
-    // Simulate (Ctrl+G) brings up the engine's window through the launcher;
-    // its Run button (Alt+R) runs; the raw file of the run is then written
-    // anew and the engine's window is closed. The raw file, or empty.
+    // Simulate (Ctrl+G) brings up the engine's window through the launcher,
+    // and the run starts at once with no further key or click; the raw file
+    // of the run is then written anew and the engine's window is closed.
+    // The raw file, or empty.
     fs::path Simulate(const std::string& stem);
     // Close, at the bottom right of the engine's window, once the run is
     // over: while it still ends, the engine asks whether to stop it, and
@@ -644,7 +645,9 @@ void Road::SaveAs(const std::string& dialog, const fs::path& file)
 fs::path Road::Simulate(const std::string& stem)
 {
     const fs::path raw = folder / (stem + ".raw");
+    const fs::path listing = folder / (stem + ".out");
     const auto before = fs::exists(raw) ? fs::last_write_time(raw) : fs::file_time_type::min();
+    const auto listedBefore = fs::exists(listing) ? fs::last_write_time(listing) : fs::file_time_type::min();
     FocusDrawing();
     display->Key("ctrl+g");
     const std::string engine = display->WaitForWindow(" - Tessaly4");
@@ -652,12 +655,15 @@ fs::path Road::Simulate(const std::string& stem)
                                  << ")";
     if (engine.empty())
         return {};
-    display->FocusWindow(engine);
-    display->Key("alt+r");
-    const bool written =
-        WaitFor([&] { return fs::exists(raw) && fs::last_write_time(raw) > before && fs::file_size(raw) > 0; });
-    EXPECT_TRUE(written) << "Run in the Tessaly4 window wrote no " << raw.filename() << "; the windows are "
-                         << TitlesOnScreen() << " (screen in " << Keep("run") << ")";
+    const QRect screen = display->Screenshot().rect();
+    EXPECT_TRUE(screen.contains(display->WindowGeometry(engine)))
+        << "the Tessaly4 window lies partly off the screen (screen in " << Keep("engine_placed") << ")";
+    const bool written = WaitFor([&] {
+        return fs::exists(raw) && fs::last_write_time(raw) > before && fs::file_size(raw) > 0 && fs::exists(listing) &&
+               fs::last_write_time(listing) > listedBefore && fs::file_size(listing) > 0;
+    });
+    EXPECT_TRUE(written) << "Simulate alone wrote no " << raw.filename() << " and " << listing.filename()
+                         << "; the windows are " << TitlesOnScreen() << " (screen in " << Keep("run") << ")";
     EXPECT_TRUE(CloseEngine(engine)) << "Close did not close the Tessaly4 window (screen in " << Keep("engine_close")
                                      << ")";
     display->FocusWindow(editor);
@@ -908,36 +914,32 @@ void Road::ZoomTheViewer()
     display->Click(zoomTool.x() - 23, zoomTool.y());
 }
 
-// Simulation Setup gets a stop time of 10 ms; Simulate and Run again: the
-// run spans 10 ms, and the viewer shows it beside the open graph of the
-// first run (by default the new run's graph opens in a window of its own,
-// so the graph area changes).
+// Simulation Setup gets a stop time of 10 ms; Simulate again (it runs at
+// once, with no click in the engine's window): the run spans 10 ms, and the
+// viewer updates the graph the first run fed, in its own window (no second
+// graph opens), which still shows its trace.
 void Road::RerunWithALaterStopTime()
 {
-    QImage before;
-    QRect graphs;
+    std::string graphTitle;
     if (!viewer.empty()) {
         display->FocusWindow(viewer);
         WaitFor([&] { return PlotShows(viewer); });
-        before = Screen();
-        const QRect window = display->WindowGeometry(viewer);
-        const QRect plot = PlotFrame(before, window);
-        graphs = QRect(window.left(), plot.top() - 30, window.width(), plot.height() + 30).intersected(before.rect());
+        graphTitle = display->WindowTitle(viewer);
     }
     display->FocusWindow(editor);
     SetUserStatements(".TRAN 10u 10m");
     const fs::path raw = Simulate("lp");
     ASSERT_FALSE(raw.empty());
     CheckTheStepResponse(raw, 10e-3);
-    if (before.isNull() || graphs.height() <= 30)
+    if (graphTitle.empty())
         return;
-    // Raised again over the editor, the viewer shows its plots, and the
-    // second run's among them.
     EXPECT_TRUE(WaitFor([&] {
         display->FocusWindow(viewer);
-        return PlotShows(viewer) && ChangedIn(before, Screen(), graphs) > 2000;
-    })) << "the viewer shows nothing of the second run (screen in "
+        return PlotShows(viewer);
+    })) << "the viewer shows no plot after the second run (screen in "
         << Keep("viewer_rerun") << ")";
+    EXPECT_EQ(display->WindowTitle(viewer), graphTitle)
+        << "the second run's graph is not the first one's (screen in " << Keep("viewer_rerun") << ")";
 }
 
 // The graph saved from the viewer (Ctrl+S names it), the drawing saved

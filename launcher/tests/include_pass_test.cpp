@@ -273,6 +273,68 @@ TEST(IncludePass, OnlyRegularFilesAreRead)
     }
 }
 
+// Includes that fan out (ten per level, eight levels deep: 10^8 files or
+// sections of a few bytes), a file that includes itself and a large file
+// included again and again end the pass with a message (naming the file
+// where a limit on the inclusions or the size was met); a library
+// included 300 times for different sections is read once and runs.
+TEST(IncludePass, IncludesThatFanOutEndWithTheirLimit)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    std::string sections;
+    for (int level = 0; level < 8; ++level) {
+        std::string includes;
+        sections += ".lib s" + std::to_string(level) + "\n";
+        for (int k = 0; k < 10; ++k) {
+            includes += ".inc f" + std::to_string(level + 1) + ".inc\n";
+            sections += ".lib fan.lib s" + std::to_string(level + 1) + "\n";
+        }
+        proj.write("f" + std::to_string(level) + ".inc", includes);
+        sections += ".endl\n";
+    }
+    proj.write("f8.inc", "R8 8 0 1K\n");
+    proj.write("self.inc", "R9 9 0 1K\n.inc self.inc\n");
+    proj.write("fan.lib", sections + ".lib s8\nR8 8 0 1K\n.endl\n");
+    proj.write("big.inc", std::string(8 << 20, '*') + "\n");
+    std::string bigIncludes;
+    for (int k = 0; k < 300; ++k)
+        bigIncludes += ".INC BIG.INC\n";
+    struct Case {
+        std::string statements;
+        const char* message;
+    } cases[] = {
+        {".INC F0.INC\n", "Error, more than 100000 files or sections included; the last was the file F5.INC\r"},
+        {".LIB FAN.LIB S0\n", "Error, more than 100000 files or sections included; the last was the file FAN.LIB\r"},
+        {".INC SELF.INC\n", "Include files nested too deeply\r"},
+        {bigIncludes,
+         "Error, the netlist with its included files is larger than 512 MiB; the limit was met at the file BIG.INC\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        proj.write("h.cir", "T\nR1 1 0 1K\n" + c.statements + ".END\n");
+        EXPECT_EQ(RunIncludePass(proj.run(), "h.cir", "h.ckt"), 1);
+        EXPECT_EQ(PassErrorCode(proj.run()), 1);
+        EXPECT_EQ(proj.run().errors.text, c.message);
+    }
+
+    // Large enough that counting the whole file for each section would pass
+    // the limit on the expanded text.
+    std::string corners = "*" + std::string(2 << 20, ' ') + "\n";
+    std::string deck = "T\nV1 1 0 1\n";
+    for (int k = 0; k < 300; ++k) {
+        corners +=
+            ".lib c" + std::to_string(k) + "\n.param p" + std::to_string(k) + "=" + std::to_string(k) + "\n.endl\n";
+        deck += ".lib corners.lib c" + std::to_string(k) + "\n";
+    }
+    proj.write("corners.lib", corners);
+    proj.write("c.cir", deck + "R1 1 0 {P299}\n.op\n.end\n");
+    ASSERT_EQ(RunIncludePass(proj.run(), "c.cir", "c.ckt"), 0) << proj.run().errors.text;
+    const std::string prepared = proj.read("c.ckt");
+    for (const char* line : {".PARAM P0=0\n", ".PARAM P150=150\n", ".PARAM P299=299\n"})
+        EXPECT_NE(prepared.find(line), std::string::npos) << line;
+}
+
 TEST(IncludePass, FixtureProjectGivesTheGoldenNetlist)
 {
     ScratchProject proj;

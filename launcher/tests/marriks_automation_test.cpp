@@ -83,6 +83,10 @@ TEST_F(MarriksAutomationTest, OptionPutsAreStoredAndReloaded)
             EXPECT_EQ(object->get(count).toInt(), kept) << count << " " << asked;
         }
     EXPECT_EQ(launcher::kMaxMonteCarloCount, 32000);
+    // A paused start is the user's choice, taken back as it is given.
+    EXPECT_FALSE(controller().simPause);
+    object->put("SimPause", Variant::fromBool(true));
+    EXPECT_TRUE(controller().simPause);
     object->put("SimPause", Variant::fromBool(false));
     EXPECT_FALSE(controller().simPause);
     object->put("CloseOpenedApps", Variant::fromInt(-1));

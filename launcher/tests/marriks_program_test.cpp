@@ -243,9 +243,10 @@ TEST_F(MarriksProgram, AutomaticRunStartsTheEngineAndEnds)
     platform::Process& p = startMarriks({circuit_, "-nographics", "-runspice", "-uniquebill"});
     ASSERT_TRUE(p.waitForExit(kEventCeilingMs)) << "the automatic run did not end";
     EXPECT_EQ(p.exitCode(), 0);
-    // The engine is told the launcher's private mailbox.
+    // The engine is told the launcher's private mailbox, and to run at once
+    // (Simulator Pause is off unless the user asks for it).
     EXPECT_EQ(readLines(root_ / "proj" / "fake_engine.log"),
-              std::vector<std::string>{"-nographics|-automode|-uniquebill=" + name_ + "|amp.ckt"});
+              std::vector<std::string>{"-nographics|-automode|-uniquebill=" + name_ + "|/xa|amp.ckt"});
     EXPECT_EQ(bill_.byte(B::kLauncherPresent), 0);
 }
 
@@ -353,9 +354,9 @@ TEST_F(MarriksProgram, CommandLinePathsReachTheFileSystemUnchanged)
             EXPECT_NE(readFile(errors).find(c.message), std::string::npos) << readFile(errors);
         }
     }
-    EXPECT_EQ(
-        readLines(right / "fake_engine.log"),
-        std::vector<std::string>{"-nographics|-automode|-uniquebill=" + (right / "\u00fc").string() + "|\u00fc.ckt"});
+    EXPECT_EQ(readLines(right / "fake_engine.log"),
+              std::vector<std::string>{"-nographics|-automode|-uniquebill=" + (right / "\u00fc").string() +
+                                       "|/xa|\u00fc.ckt"});
     EXPECT_NE(readFile(right / "\u00fc.ckt").find("\nR1 1 0 2K\n"), std::string::npos)
         << readFile(right / "\u00fc.ckt");
     EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(decoy), fs::directory_iterator()),
@@ -669,7 +670,18 @@ TEST_F(AutomaticRuns, BrokenNetlistsEndTheRunWithTheirMessage)
          "failed (the preprocessor stopped it), 1 error; no listing was written"},
         {"a statement ngspice refuses", "s\nV1 1 0 1\nR1 1 0 1k\n.tran 1u\n.end\n", 4,
          "Error on line 4 or its substitute:\n.tran 1u\nTSTOP is invalid", "failed, 1 error; the listing is "},
+        {"includes that fan out", "i\nV1 1 0 1\nR1 1 0 1k\n.include fan0.inc\n.op\n.end\n", 3,
+         "more than 100000 files or sections included; the last was the file FAN5.INC",
+         "failed (the preprocessor stopped it), 1 error; no listing was written"},
     };
+    // Ten includes per level, eight levels deep.
+    for (int level = 0; level < 8; ++level) {
+        std::string includes;
+        for (int k = 0; k < 10; ++k)
+            includes += ".include fan" + std::to_string(level + 1) + ".inc\n";
+        writeFile(root_ / "proj" / ("fan" + std::to_string(level) + ".inc"), includes);
+    }
+    writeFile(root_ / "proj" / "fan8.inc", "R8 8 0 1k\n");
     IpcBillboard mailbox;
     ASSERT_TRUE(mailbox.open(IpcBillboard::uniqueBillboardName(project("bad.cir"))).ok());
     for (const Case& c : cases) {

@@ -142,7 +142,14 @@ TEST_F(RunControllerTest, ResetRunClearsTheRunBytes)
     controller().ResetRun();
     for (std::size_t off : {9, 12, 13, 35, 41, 45, 11, 37, 52, 33})
         EXPECT_EQ(bill().byte(off), 0) << off;
-    EXPECT_EQ(bill().byte(B::kSimulatorCommand), 0); // Simulator Pause is on
+    // The simulator's command byte is the inverse of Simulator Pause: run
+    // on by default, pause when the user asked for it.
+    for (const int simPause : {0, 1}) {
+        launcher::Launcher().runOptions.simPause = simPause;
+        controller().LoadRunOptions();
+        controller().ResetRun();
+        EXPECT_EQ(bill().byte(B::kSimulatorCommand), simPause ? B::kSimulatorPause : B::kSimulatorRun) << simPause;
+    }
     EXPECT_EQ(controller().batchState, launcher::BatchState::None);
 }
 

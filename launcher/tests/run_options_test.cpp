@@ -17,7 +17,8 @@ TEST_F(RunOptionsTest, FilledOnFirstUse)
     launcher::FillRunOptionsIfNeeded(record);
     const launcher::RunOptionRecord& r = record;
     EXPECT_EQ(r.tag, "Marriks7.06211");
-    EXPECT_EQ(r.include + r.param + r.simPause, 3);
+    EXPECT_EQ(r.include + r.param, 2);
+    EXPECT_EQ(r.simPause, 0); // the engine runs at once unless asked to wait
     EXPECT_EQ(r.monte + r.nomMonte + r.opt + r.firstOpt + r.lots + r.cases + r.closeOpenedApps, 0);
     EXPECT_EQ(launcher::StoredOptionValue(-1), 1);
     EXPECT_EQ(launcher::StoredOptionValue(0), 0);
@@ -59,7 +60,7 @@ TEST_F(RunOptionsTest, ExclusiveBoxesGreyAndRestore)
     m.Click(SimControlModel::kSimPause);
     m.Ok(record);
     EXPECT_EQ(record.nomMonte, 1);
-    EXPECT_EQ(record.simPause, 0);
+    EXPECT_EQ(record.simPause, 1); // a click asks for the paused start
 }
 
 TEST_F(RunOptionsTest, DialogShowsAutomationValuesAndLoadsGreying)
@@ -85,12 +86,12 @@ TEST_F(RunOptionsTest, EachRecordKeepsItsOwnOptions)
     m.Click(SimControlModel::kMonte);
     m.Ok(record);
     EXPECT_EQ(record.monte, 1);
-    EXPECT_EQ(record.simPause, 0);
+    EXPECT_EQ(record.simPause, 1);
     EXPECT_TRUE(other.tag.empty());
     SimControlModel fresh;
     fresh.Load(other);
     EXPECT_EQ(fresh.Value(SimControlModel::kMonte), 0);
-    EXPECT_EQ(fresh.Value(SimControlModel::kSimPause), 1);
+    EXPECT_EQ(fresh.Value(SimControlModel::kSimPause), 0);
     EXPECT_FALSE(fresh.Greyed(SimControlModel::kNomMonte));
 }
 

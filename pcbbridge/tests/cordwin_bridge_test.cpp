@@ -206,6 +206,45 @@ TEST(CordwinAttributeTest, AttributesAreReplacedNotAdded)
     ExpectClean(path);
 }
 
+// A value that would break a line of what a layout tool writes of it (a
+// control character) is refused when set, and one that something else
+// wrote into the file is not handed out: the read fails as on damage.
+TEST(CordwinAttributeTest, ValuesWithControlCharactersAreNeitherStoredNorHandedOut)
+{
+    std::string path = ScratchPath("hostile_values.ddb");
+    CordwinBridge bridge;
+    ASSERT_EQ(bridge.StorePart("R1", "res"), 0);
+    ASSERT_EQ(bridge.Write(path.c_str(), "main"), 0);
+    const char* p = path.c_str();
+    for (const char* hostile : {"1k\"\n/../x", "10k\r", "a\tb", "\x1b[2J", "x\x7f"}) {
+        const std::string before = ReadBytes(path);
+        EXPECT_EQ(bridge.SetAttribute(p, "R1", "", "$val", hostile), -1) << hostile;
+        EXPECT_TRUE(ReadBytes(path) == before) << hostile;
+    }
+    // Quotes, slashes and dots are plain text.
+    EXPECT_EQ(bridge.SetAttribute(p, "R1", "", "$val", "1k\"/../x"), 0);
+    EXPECT_EQ(getAttribute(bridge, path, "r1", "", "$val"), "1k\"/../x");
+
+    // Written by another program: the value and the netlist text.
+    PartAttributes written;
+    written.netlist = "main\n";
+    written.records.push_back({AttributeCode::Part, 0, "", "$val", "1k\"\n/../x"});
+    written.records.push_back({AttributeCode::Part, 0, "", "$rlext", "0805"});
+    {
+        DdbAccess access;
+        const int handle = access.OpenDatabase(path, DdbOpenMode::Update);
+        ASSERT_GE(handle, 0);
+        ASSERT_EQ(WritePartAttributes(access, handle, "r1", written), 0);
+        ASSERT_EQ(access.CloseDatabase(handle), 0);
+    }
+    for (const char* attribute : {"$val", ""}) {
+        EXPECT_EQ(getAttribute(bridge, path, "r1", "", attribute, -2), "") << attribute;
+        EXPECT_EQ(bridge.GetError(nullptr, nullptr), static_cast<int>(DdbError::Inconsistent)) << attribute;
+    }
+    EXPECT_EQ(getAttribute(bridge, path, "r1", "", "$rlext"), "0805");
+    ExpectClean(path);
+}
+
 TEST(CordwinScanTest, ElementsOfAClassAreListedInNameOrder)
 {
     std::string path = ScratchPath("scan.ddb");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace platform;
 
 TEST(Text, Cp1252RoundTripsEveryByte)
@@ -48,6 +50,35 @@ TEST(Text, MessageTextsShowStoredBytesAndUtf8Paths)
     };
     for (const Case& c : cases)
         EXPECT_EQ(messageTextToUtf8(c.text), c.shown) << c.text;
+}
+
+TEST(Text, Utf8CharacterLengthKnowsOnlyWellFormedCharacters)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        std::size_t at;
+        std::size_t length;
+    } cases[] = {
+        {"ASCII", "a", 0, 1},
+        {"two bytes", "\xc3\xa9", 0, 2},
+        {"three bytes", "x\xe2\x82\xac", 1, 3},
+        {"four bytes", "\xf0\x9f\x98\x80", 0, 4},
+        {"a stray continuation byte", "\xa9", 0, 0},
+        {"a sequence cut short", "\xe2\x82", 0, 0},
+        {"a lead byte before ASCII",
+         "\xc3"
+         "a",
+         0, 0},
+        {"an overlong two-byte form", "\xc0\xaf", 0, 0},
+        {"an overlong three-byte form", "\xe0\x80\xaf", 0, 0},
+        {"a surrogate", "\xed\xa0\x80", 0, 0},
+        {"past U+10FFFF", "\xf4\x90\x80\x80", 0, 0},
+        {"a byte no lead can be", "\xff", 0, 0},
+        {"past the end", "a", 1, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(utf8CharacterLength(c.text, c.at), c.length) << c.what;
 }
 
 TEST(Text, TrimmedViewTakesOffOnlyTheEnds)

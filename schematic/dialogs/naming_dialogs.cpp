@@ -106,8 +106,12 @@ bool NodeNameForm::Exchange(std::string& text)
 bool NodeNameForm::OnNameChanged(std::string& text)
 {
     const bool passed = Exchange(text);
-    if (CanShowNodeName(text))
+    if (CanShowNodeName(text) && !m_checkEnabled) {
+        // A numbered node given a name: the name is meant to be seen (the
+        // box was checked only because a number is never shown).
         m_checkEnabled = true;
+        m_hideName = false;
+    }
     return passed;
 }
 

@@ -1,5 +1,7 @@
 #include "schematic/exports/edif_names.h"
 
+#include "symbols/shape_text.h"
+
 #include <cctype>
 
 namespace schematic {
@@ -40,15 +42,7 @@ std::string EdifCapitals(std::string text)
 
 std::string EdifQuoted(std::string_view text)
 {
-    std::string out = "\"";
-    for (char c : text) {
-        const auto code = static_cast<unsigned char>(c);
-        if (c == '"' || c == '%' || code < 0x20 || code == 0x7F)
-            out += "%" + std::to_string(code) + "%";
-        else
-            out += c;
-    }
-    return out + "\"";
+    return "\"" + symbols::EdifString(text) + "\"";
 }
 
 bool IsEdifIdentifier(std::string_view text)

@@ -13,8 +13,9 @@ namespace schematic {
 // The text with a..z made A..Z (other bytes kept).
 std::string EdifCapitals(std::string text);
 
-// A string literal: the text between double quotes, with '"', '%' and
-// control characters written as EDIF's "%code%" escapes.
+// A string literal: the text between double quotes, escaped as
+// symbols::EdifString escapes it (every byte but printable ASCII, and '"'
+// and '%', written as EDIF's "%code%" escapes).
 std::string EdifQuoted(std::string_view text);
 
 // Whether a text is an EDIF identifier: a letter followed by letters, digits

@@ -1,5 +1,6 @@
 #include "schematic/exports/wire_wrap.h"
 
+#include "common/control_bytes.h"
 #include "common/text_utils.h"
 #include "platform/message_service.h"
 #include "schematic/document/drawing.h"
@@ -64,9 +65,33 @@ std::string WireWrapNodeTitle(const CDravDrawing& drawing, std::int32_t node)
     return node == 0 ? std::string("Ground") : drawing.GetNodeName(node);
 }
 
+std::string WireWrapRefusal(const CDravDrawing& drawing, const WireWrapNodeLists& lists)
+{
+    constexpr std::string_view kTarget = "wire-wrap table";
+    for (const std::vector<WireWrapPinEntry>& list : lists) {
+        if (list.empty())
+            continue;
+        const std::string title = WireWrapNodeTitle(drawing, list.front().node);
+        if (const std::size_t at = korvalen::FirstUnwritableByte(title); at != std::string::npos)
+            return korvalen::UnwritableTextMessage("node " + title, kTarget, "name", title, at);
+        for (const WireWrapPinEntry& entry : list) {
+            const std::pair<const char*, const std::string*> texts[] = {{"designator", &entry.refDes},
+                                                                        {"part number and value", &entry.partText}};
+            for (const auto& [what, text] : texts)
+                if (const std::size_t at = korvalen::FirstUnwritableByte(*text); at != std::string::npos)
+                    return korvalen::UnwritableTextMessage("part " + entry.refDes, kTarget, what, *text, at);
+        }
+    }
+    return {};
+}
+
 std::string WireWrapTableText(CDravDrawing& drawing)
 {
-    const WireWrapNodeLists lists = CollectWireWrapPins(drawing);
+    return WireWrapTableText(drawing, CollectWireWrapPins(drawing));
+}
+
+std::string WireWrapTableText(const CDravDrawing& drawing, const WireWrapNodeLists& lists)
+{
     const std::size_t count = lists.size();
     std::string text;
     bool first = true;
@@ -84,7 +109,10 @@ std::string WireWrapTableText(CDravDrawing& drawing)
 
 ExportResult WriteWireWrapTable(CDravDrawing& drawing, const std::string& path)
 {
-    const std::string text = WireWrapTableText(drawing);
+    const WireWrapNodeLists lists = CollectWireWrapPins(drawing);
+    if (std::string refusal = WireWrapRefusal(drawing, lists); !refusal.empty())
+        return {false, std::move(refusal)};
+    const std::string text = WireWrapTableText(drawing, lists);
     std::string crlf;
     crlf.reserve(text.size() + text.size() / 16);
     for (char c : text) {

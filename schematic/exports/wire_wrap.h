@@ -31,11 +31,19 @@ std::vector<WireWrapPinEntry> ChainNodePins(std::vector<WireWrapPinEntry> list);
 // The node's title in the table: "Ground" for node 0, else its name.
 std::string WireWrapNodeTitle(const CDravDrawing& drawing, std::int32_t node);
 
+// Why the table cannot be written, naming the part (or node) and the
+// character; empty when it can. The table has no way to escape a character,
+// so a designator, part text or node name holding a control character (a
+// line break would start a line of its own) is refused.
+std::string WireWrapRefusal(const CDravDrawing& drawing, const WireWrapNodeLists& lists);
+
 // The whole table with "\n" line ends; empty for a drawing without parts.
 std::string WireWrapTableText(CDravDrawing& drawing);
+std::string WireWrapTableText(const CDravDrawing& drawing, const WireWrapNodeLists& lists);
 
 // Writes the table to a file, each line ending in a carriage return and a
-// line feed.
+// line feed; a table WireWrapRefusal refuses is not written, and the file
+// that was there stays.
 ExportResult WriteWireWrapTable(CDravDrawing& drawing, const std::string& path);
 
 // The save dialog's request for the drawing's table.

@@ -6,6 +6,7 @@
 #include "schematic/shell/doc_template.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace schematic {
 
@@ -30,7 +31,7 @@ FileDialogPlan PlanFileDialog(const FilePromptRequest& request)
     plan.folderToSelect = FolderOf(request.firstRecentFile);
     if (!request.open) {
         plan.filter = kDrawingSaveFilter;
-        plan.fileName = request.fileName;
+        plan.fileName = std::filesystem::path(platform::nativePathForEitherForm(request.fileName)).filename().string();
     } else {
         plan.filter = request.symbolMode ? kSymbolOpenFilter : kDrawingOpenFilter;
     }

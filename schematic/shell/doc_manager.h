@@ -25,6 +25,9 @@ struct FileDialogPlan {
     bool open = true;
     std::string filter;
     std::string defaultExtension;
+    // The name the dialog offers: the file's own name, native, without its
+    // folder (the dialog opens in initialFolder), whichever form the
+    // request's path came in.
     std::string fileName;
     int nameLengthLimit = -1;  // longest file name; -1: none
     int pathLengthLimit = -1;  // longest folder path; -1: none

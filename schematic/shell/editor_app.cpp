@@ -2,8 +2,9 @@
 
 #include "schematic/shell/doc_manager.h"
 
+#include "platform/user_folders.h"
+
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -101,11 +102,7 @@ bool UnregisterShellFileTypes(const std::string& dataHome, std::string* error)
 
 std::string UserDataHome()
 {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
-        return xdg;
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::string(home) + "/.local/share";
-    return {};
+    return platform::userDataHome();
 }
 
 std::vector<std::string> ProgramSearchFolders(const std::string& programFolder, const std::string& currentFolder,

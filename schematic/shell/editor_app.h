@@ -24,8 +24,9 @@ inline constexpr const char* kIconFileName = "korvalen-drav5.svg";
 bool RegisterShellFileTypes(const std::string& dataHome, const std::string& programPath, const std::string& installRoot,
                             std::string* error);
 bool UnregisterShellFileTypes(const std::string& dataHome, std::string* error);
-// The user's data folder from the environment; empty when neither
-// XDG_DATA_HOME nor HOME is set.
+// The user's data home the desktop reads file types from
+// (platform::userDataHome: $XDG_DATA_HOME, else <home>/.local/share), the
+// same one the suite's own data folder is in.
 std::string UserDataHome();
 
 // Where the editor looks for a file of its own by name: the program's

@@ -71,7 +71,7 @@ std::vector<std::string> CleanRecentDrawings(std::vector<std::string> entries)
 std::string RecentMenuText(int number, const std::string& name)
 {
     std::string escaped;
-    for (char c : name) {
+    for (char c : platform::shownPath(name)) {
         escaped += c;
         if (c == '&')
             escaped += '&';

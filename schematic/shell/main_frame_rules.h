@@ -34,8 +34,9 @@ std::string MainFrameTitle(const std::string& projectName, const std::string& ac
 // dropped (the walk stops there or at the first empty entry).
 std::vector<std::string> CleanRecentDrawings(std::vector<std::string> entries);
 
-// "&1. name" to "&9. name", then "10. name" on; every '&' of the name
-// doubled.
+// "&1. name" to "&9. name", then "10. name" on, the name as this machine
+// writes paths (a stored path with slashes and without its drive); every
+// '&' of the name doubled.
 std::string RecentMenuText(int number, const std::string& name);
 
 // The save question of every modified drawing, in order; false as soon as

@@ -2,6 +2,8 @@
 
 #include "platform/message_service.h"
 #include "platform/paths.h"
+#include "platform/user_catalog.h"
+#include "platform/user_folders.h"
 #include "schematic/document/automation_clients.h"
 
 #include <filesystem>
@@ -47,11 +49,24 @@ std::string CPartDatabaseUpdate::BuilderPath(const std::string& programFolder)
 
 std::string CPartDatabaseUpdate::LogPath()
 {
-    const std::string dv = platform::installFolderPath(platform::InstallFolder::Dv);
-    return (dv.empty() ? std::string("dv") : dv) + "/Catalux.log";
+    return platform::userCatalogLogPath();
 }
 
 CPartDatabaseUpdate::StartResult CPartDatabaseUpdate::Start(const std::string& programFolder)
+{
+    return StartBuilder(programFolder, Announce::Outcome);
+}
+
+bool CPartDatabaseUpdate::StartIfCatalogOutdated(const std::string& programFolder)
+{
+    m_catalogChecked = true;
+    const platform::CatalogPaths bundled = platform::catalogIn(platform::installRoot());
+    if (platform::userCatalogState(bundled, platform::userCatalog()) != platform::UserCatalogState::Outdated)
+        return false;
+    return StartBuilder(programFolder, Announce::FailureOnly) == StartResult::Started;
+}
+
+CPartDatabaseUpdate::StartResult CPartDatabaseUpdate::StartBuilder(const std::string& programFolder, Announce announce)
 {
     const std::string program = BuilderPath(programFolder);
     if (::access(program.c_str(), X_OK) != 0) {
@@ -61,16 +76,22 @@ CPartDatabaseUpdate::StartResult CPartDatabaseUpdate::Start(const std::string& p
         return StartResult::NotInstalled;
     }
     std::string error;
-    platform::Process started = platform::Process::start(program, {"/a"}, {}, &error);
-    if (!started.started())
+    platform::Process started = platform::startUserCatalogBuild(program, &error);
+    if (!started.started()) {
+        platform::messages().show("The parts database cannot be updated:\r\n" + error, "Dravmont",
+                                  platform::mb::IconWarning);
         return StartResult::NotStarted;
+    }
     m_builder = std::move(started);
     m_watching = true;
+    m_announce = announce;
     return StartResult::Started;
 }
 
 int CPartDatabaseUpdate::PollPartDatabaseBuild()
 {
+    if (!m_catalogChecked)
+        StartIfCatalogOutdated(platform::installFolderPath(platform::InstallFolder::Dv));
     if (!m_watching)
         return 0;
     // running() reaps the child once it has ended, so the exit code read
@@ -85,11 +106,14 @@ int CPartDatabaseUpdate::PollPartDatabaseBuild()
 void CPartDatabaseUpdate::Report(bool success)
 {
     if (success) {
+        if (m_announce == Announce::FailureOnly)
+            return;
         platform::messages().show("Catalux finished with no errors\r\n", "", platform::mb::Ok);
         return;
     }
     if (!m_openLog(LogPath()))
-        platform::messages().show("Errors were Detected, please look in \"dv/Catalux.log\"\r\n", "", platform::mb::Ok);
+        platform::messages().show("Errors were Detected, please look in \"" + LogPath() + "\"\r\n", "",
+                                  platform::mb::Ok);
 }
 
 } // namespace schematic

@@ -368,6 +368,58 @@ TEST_F(Runner, TheHelpPagesDifferencesFromNgspiceHoldHere)
 
 } // namespace
 
+// Hostile scripts whose statements grow without end: each ends with the
+// message that names its line and the limit, the lines after it never run,
+// and the exit status says that a statement failed.
+TEST_F(Runner, GrowingStatementsEndWithTheirMessage)
+{
+    const std::string bytes = "grows past 16777216 bytes (16 MiB), the most one statement may hold once its "
+                              "variables and braces are expanded; the script is stopped.\n";
+    const std::string words = "grows past 262144 words, the most one statement may hold once its variables and "
+                              "braces are expanded; the script is stopped.\n";
+    const struct {
+        const char* name;
+        std::string script;
+        std::string message;
+    } cases[] = {
+        {"a string that doubles", "set s = \"ab\"\nwhile 1\nset s = \"$s$s\"\nend\necho never\n",
+         "Error: line 3: the statement " + bytes},
+        {"a list that doubles", "set l = ( ab cd )\nrepeat 100\nset l = ( $l $l )\nend\necho never\n",
+         "Error: line 3: the statement " + words},
+        {"many references on one line",
+         "set s = abcd\nset s = $s$s$s$s$s$s$s$s\nset s = $s$s$s$s$s$s$s$s\n"
+         "set s = $s$s$s$s$s$s$s$s\nset s = $s$s$s$s$s$s$s$s\n"
+         "set s = $s$s$s$s$s$s$s$s\nset s = $s$s$s$s$s$s$s$s\n"
+         "set s = $s$s$s$s$s$s$s$s\nset s = $s$s$s$s$s$s$s$s\necho never\n",
+         "Error: line 9: the statement " + bytes},
+        {"braces of many groups",
+         "echo x" +
+             [] {
+                 std::string groups;
+                 for (int i = 0; i < 60; ++i)
+                     groups += "{a,b}";
+                 return groups;
+             }() +
+             "\necho never\n",
+         "Error: line 1: the statement " + bytes},
+        // A string of 8 MiB is still taken; the condition read on line 5 is not.
+        {"a condition past the limit",
+         "set s = abcdefgh\nrepeat 20\nset s = $s$s\nend\nif $s$s$s = 1\necho never\nend\necho never\n",
+         "Error: line 5: the statement " + bytes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run_to_end(c.script), 1) << err();
+        const std::string printed = out();
+        EXPECT_NE(printed.find(c.message), std::string::npos) << printed.substr(0, 2000);
+        EXPECT_EQ(printed.find("never"), std::string::npos);
+    }
+    // Braces inside braces are expanded one level of recursion each: deep
+    // nesting fails its statement only, and the script goes on.
+    EXPECT_EQ(run_to_end("echo " + std::string(100, '{') + "a" + std::string(100, '}') + "\necho after\n"), 1);
+    EXPECT_NE(out().find("Error: braces nested more than 64 deep.\nafter\n"), std::string::npos) << out();
+}
+
 namespace {
 
 // Scripts that would take memory or input without end: a string that

@@ -307,6 +307,7 @@ TEST_F(EdifOutputTest, EveryFigureIsBalanced)
     text->m_text = "quote \"x\"\r\nsecond";
     shapes.push_back(std::move(text));
     EXPECT_EQ(EdifString("a \"b\" 5%"), "a %34%b%34% 5%37%");
+    EXPECT_EQ(EdifString("t\tx\x7f\xC2\xB5"), "t%9%x%127%%194%%181%");
     for (auto& s : shapes) {
         s->m_penWidth = 12;
         for (bool closed : {false, true}) {

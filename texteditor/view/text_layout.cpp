@@ -1,22 +1,66 @@
 #include "texteditor/view/text_layout.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace texteditor {
 
+std::int32_t PieceEnd(std::string_view text, std::int32_t runStart, std::int32_t column)
+{
+    const std::int32_t pieceEnd = runStart + ((column - runStart) / kMeasurePiece + 1) * kMeasurePiece;
+    const auto limit = static_cast<std::size_t>(std::min<std::int64_t>(pieceEnd, std::int64_t(text.size())));
+    const std::size_t tab = text.substr(0, limit).find('\t', static_cast<std::size_t>(column));
+    return static_cast<std::int32_t>(tab == std::string_view::npos ? limit : tab);
+}
+
+namespace {
+
+int Capped(std::int64_t x)
+{
+    return static_cast<int>(std::min<std::int64_t>(x, kMaxTextExtent));
+}
+
+std::int64_t NextTabStop(std::int64_t x, int tabWidth)
+{
+    return tabWidth > 0 ? (x / tabWidth + 1) * tabWidth : x;
+}
+
+// One step of a walk along a line: the piece from `column` (a tab alone, or
+// characters up to PieceEnd) and the x after it.
+struct PieceStep {
+    std::int32_t end = 0;
+    std::int64_t xAfter = 0;
+    bool tab = false;
+};
+
+PieceStep StepOver(const TextMeasure& measure, std::string_view text, std::int32_t runStart, std::int32_t column,
+                   std::int64_t x, int tabWidth)
+{
+    if (text[static_cast<std::size_t>(column)] == '\t')
+        return {column + 1, NextTabStop(x, tabWidth), true};
+    const std::int32_t end = PieceEnd(text, runStart, column);
+    const auto begin = static_cast<std::size_t>(column);
+    return {end, x + measure.RunWidth(text.substr(begin, static_cast<std::size_t>(end) - begin)), false};
+}
+
+} // namespace
+
 int TextExtent(const TextMeasure& measure, std::string_view text, std::int32_t count, int tabWidth)
 {
-    const std::size_t n = static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, std::int64_t(text.size())));
-    int x = 0;
-    std::size_t runStart = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (text[i] != '\t')
-            continue;
-        x += measure.RunWidth(text.substr(runStart, i - runStart));
-        x = tabWidth > 0 ? (x / tabWidth + 1) * tabWidth : x;
-        runStart = i + 1;
+    const auto n = static_cast<std::int32_t>(std::clamp<std::int64_t>(count, 0, std::int64_t(text.size())));
+    std::int64_t x = 0;
+    std::int32_t runStart = 0;
+    for (std::int32_t column = 0; column < n && x < kMaxTextExtent;) {
+        const PieceStep step = StepOver(measure, text, runStart, column, x, tabWidth);
+        if (step.end > n) { // count ends inside this piece
+            const auto begin = static_cast<std::size_t>(column);
+            return Capped(x + measure.RunWidth(text.substr(begin, static_cast<std::size_t>(n) - begin)));
+        }
+        x = step.xAfter;
+        column = step.end;
+        runStart = step.tab ? column : runStart;
     }
-    return x + measure.RunWidth(text.substr(runStart, n - runStart));
+    return Capped(x);
 }
 
 ViewPoint PointFromPosition(const LineStore& store, const TextMeasure& measure, const ViewGeometry& geometry,
@@ -30,37 +74,49 @@ HitResult PositionFromPoint(const LineStore& store, const TextMeasure& measure, 
                             ViewPoint point)
 {
     const int y = std::max(0, point.y + geometry.scrollY);
-    const int x = point.x + geometry.scrollX - kTextMargin;
+    const std::int64_t x = std::int64_t(point.x) + geometry.scrollX - kTextMargin;
     const std::int32_t lastLine = std::max(0, store.LineCount() - 1);
     const std::int32_t line = std::min<std::int32_t>(y / std::max(1, geometry.lineHeight), lastLine);
     const std::string_view text = store.LineText(line);
     const auto length = static_cast<std::int32_t>(text.size());
     std::int32_t column = 0;
-    int columnX = 0;
-    if (x > 0) {
-        // Binary search for the first n whose extent reaches x: extents grow
-        // with n, and long lines stay fast to hit.
-        std::int32_t lo = 1;
-        std::int32_t hi = length + 1;
+    std::int64_t columnX = 0;
+    std::int32_t runStart = 0;
+    // Piece by piece to the one whose end reaches x, then a binary search
+    // inside it for the first column whose extent reaches x: extents grow
+    // with the column, and a long line costs one walk.
+    while (x > 0 && column < length && columnX < kMaxTextExtent) {
+        const PieceStep step = StepOver(measure, text, runStart, column, columnX, geometry.tabWidth);
+        if (step.xAfter < x) {
+            column = step.end;
+            columnX = step.xAfter;
+            runStart = step.tab ? column : runStart;
+            continue;
+        }
+        const auto extentAt = [&](std::int32_t c) {
+            if (step.tab)
+                return c == column ? columnX : step.xAfter;
+            const auto begin = static_cast<std::size_t>(column);
+            return columnX + measure.RunWidth(text.substr(begin, static_cast<std::size_t>(c) - begin));
+        };
+        std::int32_t lo = column + 1;
+        std::int32_t hi = step.end;
         while (lo < hi) {
             const std::int32_t mid = lo + (hi - lo) / 2;
-            if (TextExtent(measure, text, mid, geometry.tabWidth) >= x)
+            if (extentAt(mid) >= x)
                 hi = mid;
             else
                 lo = mid + 1;
         }
-        if (lo > length) {
-            column = length;
-            columnX = TextExtent(measure, text, length, geometry.tabWidth);
-        } else {
-            const int before = TextExtent(measure, text, lo - 1, geometry.tabWidth);
-            const int after = TextExtent(measure, text, lo, geometry.tabWidth);
-            const bool right = (before + after) / 2 < x;
-            column = right ? lo : lo - 1;
-            columnX = right ? after : before;
-        }
+        const std::int64_t before = extentAt(lo - 1);
+        const std::int64_t after = extentAt(lo);
+        const bool right = (before + after) / 2 < x;
+        column = right ? lo : lo - 1;
+        columnX = right ? after : before;
+        break;
     }
-    return {{line, column}, {columnX + kTextMargin - geometry.scrollX, line * geometry.lineHeight - geometry.scrollY}};
+    return {{line, column},
+            {Capped(columnX) + kTextMargin - geometry.scrollX, line * geometry.lineHeight - geometry.scrollY}};
 }
 
 LineSpan LinesToPaint(const ViewGeometry& geometry, int clipTop, int clipBottom, std::int32_t lineCount)
@@ -94,9 +150,13 @@ ViewPoint ScrollToShow(const LineStore& store, const TextMeasure& measure, const
 
 int GrownWidestLine(int widestLine, int lineWidth)
 {
-    while (lineWidth > widestLine - kWidthStep)
-        widestLine += kWidthStep;
-    return widestLine;
+    // The steps a loop of 100-pixel growth would take, counted at once: a
+    // line millions of pixels wide grows the extent in one go.
+    const std::int64_t shortfall = std::int64_t(lineWidth) - (std::int64_t(widestLine) - kWidthStep);
+    if (shortfall <= 0)
+        return widestLine;
+    const std::int64_t steps = (shortfall + kWidthStep - 1) / kWidthStep;
+    return static_cast<int>(std::min<std::int64_t>(widestLine + steps * kWidthStep, INT32_MAX));
 }
 
 namespace {

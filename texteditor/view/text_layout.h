@@ -18,6 +18,14 @@ inline constexpr int kTextMargin = 20;
 inline constexpr int kTabSize = 4;
 inline constexpr int kWidthStep = 100;
 inline constexpr int kInitialWidestLine = 1000;
+// A run of characters between tabs is measured (and painted) in pieces of at
+// most this many characters counted from the run's start: no measure is
+// handed a whole long line, and a place far along a line is found piece by
+// piece, so a line's layout costs time in proportion to its length.
+inline constexpr std::int32_t kMeasurePiece = 512;
+// Extents stop growing here (a line wider than this scrolls no further), so
+// that pixel sums of very long lines stay within an int with room to spare.
+inline constexpr int kMaxTextExtent = 1 << 30;
 
 // The width in pixels of a run of characters without tabs.
 class TextMeasure {
@@ -36,8 +44,14 @@ private:
     int charWidth_;
 };
 
+// The end of the measured piece that holds column `column` (not a tab) of
+// `text`, whose run of characters without tabs began at `runStart`: the next
+// tab, the piece's end or the text's end, whichever comes first.
+std::int32_t PieceEnd(std::string_view text, std::int32_t runStart, std::int32_t column);
+
 // The width of the first `count` characters of `text`, tabs stopping at
-// multiples of tabWidth from the text's start. Count beyond the text counts
+// multiples of tabWidth from the text's start, each run between tabs
+// measured in pieces (at most kMaxTextExtent). Count beyond the text counts
 // as its length, a negative count as 0.
 int TextExtent(const TextMeasure& measure, std::string_view text, std::int32_t count, int tabWidth);
 

@@ -1,6 +1,7 @@
 #include "viewer/app/trova_probe.h"
 
 #include "platform/scoped_value.h"
+#include "viewer/document/script_bridge.h"
 
 namespace trova {
 
@@ -40,7 +41,7 @@ const platform::DispatchTable kProbeTable = {
      {VarType::String},
      VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs& a) {
-         probe_of(d).Plot(a[0].toString());
+         probe_of(d).PlotVB(a[0].toString());
          return Variant();
      }},
     {"ReloadSpiceData",
@@ -107,12 +108,22 @@ void CTrova5Probe::SetAnalysisType(int type)
 
 void CTrova5Probe::Plot(const std::string& script)
 {
+    RunInActiveDocument(script, graphdoc::SourceReads::PlottedOnly);
+}
+
+void CTrova5Probe::PlotVB(const std::string& script)
+{
+    RunInActiveDocument(script, graphdoc::SourceReads::ShowTraces);
+}
+
+void CTrova5Probe::RunInActiveDocument(const std::string& script, graphdoc::SourceReads reads)
+{
     graphdoc::CTrovaDoc* document = host_.ActiveDocument();
     if (!document)
         document = host_.MakeNewDocument();
     if (!document)
         return;
-    host_.RunScript(*document, script);
+    host_.RunScript(*document, script, reads);
 }
 
 void CTrova5Probe::ReloadSpiceData()

@@ -11,7 +11,8 @@
 
 namespace graphdoc {
 class CTrovaDoc;
-}
+enum class SourceReads;
+} // namespace graphdoc
 
 namespace trova {
 
@@ -30,7 +31,7 @@ public:
     // File New; the new active document or null.
     virtual graphdoc::CTrovaDoc* MakeNewDocument() = 0;
     // Runs script text in the document and refreshes its views.
-    virtual void RunScript(graphdoc::CTrovaDoc& document, const std::string& text) = 0;
+    virtual void RunScript(graphdoc::CTrovaDoc& document, const std::string& text, graphdoc::SourceReads reads) = 0;
     // The Add Waveform dialog: select the live source's analysis whose name
     // begins with (exact: equals) the name, ignoring case; false when none.
     virtual bool SelectAnalysis(const std::string& name, bool exact) = 0;
@@ -49,7 +50,12 @@ public:
 
     // The members, by their dispatch names.
     void SetAnalysisType(int type);
+    // The editor's probe: shows the traces its plot statements name and
+    // nothing else (what the other statements read are values).
     void Plot(const std::string& script);
+    // A script of the user's (a script label): runs as the Command window
+    // runs it.
+    void PlotVB(const std::string& script);
     void ReloadSpiceData();
     void SetAnalByName(const std::string& name);
     bool UsingDspComPlugin() const;
@@ -61,6 +67,7 @@ public:
     bool DspValueRequest() const { return dsp_value_request_; }
 
 private:
+    void RunInActiveDocument(const std::string& script, graphdoc::SourceReads reads);
     bool UsingDsp() const;
     ProbeHost& host_;
     bool dsp_value_request_ = false;

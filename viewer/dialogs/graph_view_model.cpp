@@ -3,11 +3,17 @@
 #include "viewer/document/graph_doc.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 namespace viewerdlg {
+
+double WheelZoomFactor(int angle_delta)
+{
+    return std::pow(kWheelNotchZoom, angle_delta / 120.0);
+}
 
 int MulDiv(int a, int b, int c)
 {

@@ -35,6 +35,17 @@ struct PrintLayout {
 // a * b / c rounded to the nearest, halves away from zero; -1 when c is 0.
 int MulDiv(int a, int b, int c);
 
+// The zoom of the wheel and the keys, about the pointer (the factor scales
+// the axis ranges: below 1 zooms in). A notch of the wheel (120 eighths of a
+// degree) turned away from the user zooms in by kWheelNotchZoom, toward the
+// user out by as much; a zoom key halves or doubles the ranges.
+inline constexpr double kWheelNotchZoom = 0.8;
+inline constexpr double kKeyZoomIn = 0.5;
+inline constexpr double kKeyZoomOut = 2.0;
+// The factor of a wheel turn (fractions of a notch count in proportion); 1
+// for none.
+double WheelZoomFactor(int angle_delta);
+
 // Where the graph goes on a printed page: the page rectangle (margins
 // already taken off), the view's client size now (width, height), the
 // printer's and the screen's pixels per inch. A mode it does not know keeps

@@ -466,8 +466,12 @@ public:
     void OnUpdateUsingSelectedMode();
     // A run of the project that started at run_started has ended and the
     // Add Waveform dialog reopened its results file: a document whose
-    // script reads that file (its setsource or load lines) updates in the
-    // selected mode when the run wrote the file anew. True when it updated.
+    // script reads that file (its setsource or load lines) updates in
+    // place when the run wrote the file anew: its traces take the new
+    // values in this document ("update current document", whatever mode
+    // the user chose for the update command). First the traces of analyses
+    // the new results lack are dropped, named in one line of the Output
+    // window. True when it updated.
     bool TakeNewResults(const std::string& results_file, std::filesystem::file_time_type run_started);
     // The update menu's settings: 32894 toggles updating on mode changes,
     // 32895/32896 choose the analysis rule, 32897 to 32899 the mode.
@@ -495,15 +499,25 @@ public:
     // The script file's text, as Save As Script writes it (empty: nothing
     // to write).
     std::string BuildDocumentScriptFile();
-    int UpdateMode() const override { return Preferences().Values().update_mode; }
+    // The mode of the update under way, else the one the user chose.
+    int UpdateMode() const override
+    {
+        return running_update_mode_ ? *running_update_mode_ : Preferences().Values().update_mode;
+    }
     bool IsUpdating() const override { return program_.updating; }
     // The steps of an update.
     bool RewriteForRun(const std::string& text, std::vector<std::string>& lines,
                        const std::vector<std::string>* exclusion, int run_number);
+    // Runs an update in the mode (0 to 2) with the update flag set.
+    void UpdateInMode(int mode);
     void UpdateCurrentDocument();
     void AddUpdatedTraces();
     void AddUpdatedDocument();
     void RecordUpdateUndo();
+    // Drops the traces whose vectors come from an analysis plot ("tran1")
+    // that is not among the new results' analyses and is no plot of this
+    // document; the names of what went, one line, "" when nothing did.
+    std::string DropTracesOfAnalysesNotRun(const std::vector<std::string>& analyses);
     void RunUpdateLines(const std::vector<std::string>& lines);
 
     // --- The document file and saving (graph_doc_file.cpp)
@@ -606,6 +620,9 @@ public:
     std::int32_t margin_left_ = 0, margin_top_ = 0, margin_right_ = 0, margin_bottom_ = 0;
     std::int32_t undo_enabled_ = 1;
     std::int32_t update_run_number_ = 0;
+    // Set while an update runs in a mode, which may differ from the chosen
+    // one (the update after a run of the project's circuit).
+    std::optional<int> running_update_mode_;
     // Embedded in another program's document (drawn by its server item).
     bool embedded_ = false;
     // Served: embedded, or served from a file.
@@ -708,6 +725,11 @@ public:
     // plot (whether anything changed).
     void ZoomToBand(const platform::Rect32& band, bool selected_only);
     bool ZoomClick(bool selected_only);
+    // The wheel's and the zoom keys' zoom: the plot under the point becomes
+    // current and its axes scale by the factor about the point (below 1
+    // zooms in); a point outside every plot zooms the current plot about
+    // its middle. Whether any limit changed.
+    bool ZoomAtPoint(const platform::Point32& point, double factor);
     const MouseState& GetMouseState() const { return mouse_; }
     void UpdateCursorBar() override { Shell().UpdateCursorBar(*this); }
     bool ShiftKeyDown() const override { return program_.input_modifiers.shift; }

@@ -45,12 +45,15 @@ enum InputKey : int {
     kKeyShift = 16,
     kKeyControl = 17,
     kKeyEscape = 27,
+    kKeyPageUp = 33,
+    kKeyPageDown = 34,
     kKeyHome = 36,
     kKeyLeft = 37,
     kKeyUp = 38,
     kKeyRight = 39,
     kKeyDown = 40,
     kKeyDelete = 46,
+    kKeyF1 = 0x70, // F2 to F12 follow
 };
 
 // The mouse pointer shapes of the graph.
@@ -72,7 +75,19 @@ enum DocumentCommand : int {
     kCommandTraceColorsAndStyles = 32833,
     kCommandTraceProperties = 32837,
     kCommandResetCursors = 32842,
+    // The Calculator > Cursors commands that the function keys run, from
+    // "Get X at Cursor 0" (F7) to "Move Cursor 0 -> to a(y)" (F12).
+    kCommandGetXCursor0 = 32843,
+    kCommandGetXCursor1 = 32844,
+    kCommandGetYCursor0 = 32845,
+    kCommandGetYCursor1 = 32846,
+    kCommandGetXDelta = 32847,
+    kCommandGetYDelta = 32848,
+    kCommandMoveCursor0ToX = 32850,
+    kCommandMoveCursor1ToX = 32851,
+    kCommandCursor0Left = 32852,
     kCommandCursor1Left = 32853,
+    kCommandCursor0Right = 32854,
     kCommandCursor1Right = 32855,
     kCommandRenamePlot = 32903,
     kCommandFileSave = 57603,

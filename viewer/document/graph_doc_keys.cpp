@@ -1,9 +1,41 @@
 // The graph's keyboard shortcuts: Delete and Backspace clear, Ctrl with a
-// letter runs an edit, file or scaling command, the arrows and Home move the
-// cursors, and any other key goes to the script hot keys.
+// letter runs an edit, file or scaling command, the arrows, Home and the
+// function keys F3 to F12 run the cursor commands (the keys the Cursors menu
+// shows), and any other key goes to the script hot keys.
 #include "viewer/document/graph_doc.h"
 
+#include <array>
+#include <cstddef>
+
 namespace graphdoc {
+
+namespace {
+
+// The cursor command of each function key from F3 on, as the Cursors menu
+// names them; the script hot keys leave these keys to it.
+constexpr std::array<int, 10> kFunctionKeyCommands{
+    kCommandMoveCursor0ToX, // F3
+    kCommandMoveCursor1ToX, // F4
+    kCommandGetYCursor0,    // F5
+    kCommandGetYCursor1,    // F6
+    kCommandGetXCursor0,    // F7
+    kCommandGetXCursor1,    // F8
+    kCommandGetYDelta,      // F9
+    kCommandGetXDelta,      // F10
+    kCommandCursor0Left,    // F11
+    kCommandCursor0Right,   // F12
+};
+
+// The command of a function key F3 to F12; 0 for any other key.
+int function_key_command(int key)
+{
+    const int index = key - (kKeyF1 + 2);
+    if (index < 0 || index >= static_cast<int>(kFunctionKeyCommands.size()))
+        return 0;
+    return kFunctionKeyCommands[static_cast<std::size_t>(index)];
+}
+
+} // namespace
 
 bool CTrovaDoc::RunControlKey(int key, bool shift)
 {
@@ -58,6 +90,10 @@ bool CTrovaDoc::OnKeyDown(int key, int repeat, unsigned flags)
     }
     if (key == kKeyHome) {
         Shell().RunDocumentCommand(*this, kCommandResetCursors);
+        return true;
+    }
+    if (const int command = function_key_command(key); command != 0 && !shift) {
+        Shell().RunDocumentCommand(*this, command);
         return true;
     }
     return Shell().ScriptHotKey(key, repeat, flags);

@@ -287,4 +287,30 @@ void CTrovaDoc::DrawPage(platform::DeviceContext& dc, const platform::Rect32& re
     cursors_suppressed_ = false;
 }
 
+bool CTrovaDoc::ZoomAtPoint(const platform::Point32& point, double factor)
+{
+    graph::CGraphPlot* plot = nullptr;
+    for (graph::CGraphPlot* candidate : plots_)
+        if (inside_plot(*candidate, point)) {
+            plot = candidate;
+            break;
+        }
+    platform::Point32 centre = point;
+    if (!plot) {
+        plot = current_plot_;
+        if (!plot)
+            return false;
+        centre = {plot->left + plot->width / 2, plot->bottom - plot->height / 2};
+    }
+    if (plot != current_plot_) {
+        SetCurrentPlot(plot);
+        UpdateCursorBar();
+    }
+    if (!plot->ZoomAbout(centre, factor, false))
+        return false;
+    if (link_x_axes_)
+        SyncLinkedXAxes(plot, RecordsUndo());
+    return true;
+}
+
 } // namespace graphdoc

@@ -5,8 +5,10 @@
 #include "common/eng_number.h"
 #include "common/text_utils.h"
 #include "platform/paths.h"
+#include "platform/scoped_value.h"
 #include "script/script.h"
 #include "viewer/document/graph_doc.h"
+#include "viewer/document/script_bridge.h"
 #include "viewer/document/viewer_utils.h"
 #include "viewer/graph/graph_smith.h"
 
@@ -130,6 +132,48 @@ bool written_since(const std::string& file, std::filesystem::file_time_type run_
     return !error && written >= run_started;
 }
 
+// The analysis plots a text names: each word of letters and then digits
+// ("tran1", "ac2") that stands right before a '.', lower case.
+std::vector<std::string> analysis_plots_named_in(const std::string& text)
+{
+    auto name_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+    std::vector<std::string> names;
+    for (std::size_t dot = text.find('.'); dot != std::string::npos; dot = text.find('.', dot + 1)) {
+        std::size_t start = dot;
+        while (start > 0 && name_char(text[start - 1]))
+            --start;
+        const std::string word = LowerCased(text.substr(start, dot - start));
+        const auto first_digit = std::find_if(word.begin(), word.end(), digit);
+        if (first_digit == word.begin() || first_digit == word.end() ||
+            !std::all_of(word.begin(), first_digit,
+                         [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }) ||
+            !std::all_of(first_digit, word.end(), digit))
+            continue;
+        if (std::find(names.begin(), names.end(), word) == names.end())
+            names.push_back(word);
+    }
+    return names;
+}
+
+// The kind of an analysis plot: its name without the number ("tran2":
+// "tran").
+std::string analysis_kind(const std::string& name)
+{
+    const std::size_t end = name.find_last_not_of("0123456789");
+    return LowerCased(name.substr(0, end == std::string::npos ? 0 : end + 1));
+}
+
+// Whether the results hold an analysis of the plot's kind: a re-run in an
+// engine that stays loaded numbers its plot anew ("tran2" after "tran1"),
+// and the update takes that one in its place.
+bool holds_kind(const std::vector<std::string>& analyses, const std::string& name)
+{
+    const std::string kind = analysis_kind(name);
+    return std::any_of(analyses.begin(), analyses.end(),
+                       [&](const std::string& analysis) { return analysis_kind(analysis) == kind; });
+}
+
 } // namespace
 
 bool CTrovaDoc::TakeNewResults(const std::string& results_file, std::filesystem::file_time_type run_started)
@@ -139,8 +183,56 @@ bool CTrovaDoc::TakeNewResults(const std::string& results_file, std::filesystem:
     const std::vector<std::string> files = files_read_by(ExportDocumentScript());
     if (std::none_of(files.begin(), files.end(), [&](const std::string& f) { return of_the_run(f, results_file); }))
         return false;
-    OnUpdateUsingSelectedMode();
+    // The graph the run fed shows the run: its traces are replaced in its
+    // own window, whatever mode the user chose for the update command.
+    {
+        const DocumentScope own(*this);
+        const std::string dropped = DropTracesOfAnalysesNotRun(Shell().AddTraceAnalyses());
+        if (!dropped.empty())
+            Shell().AppendOutput(dropped + "\n");
+    }
+    UpdateInMode(0);
     return true;
+}
+
+std::string CTrovaDoc::DropTracesOfAnalysesNotRun(const std::vector<std::string>& analyses)
+{
+    // Without a list of the new results, nothing can be judged missing.
+    if (analyses.empty())
+        return {};
+    std::vector<std::string> own_plots;
+    for (const std::list<graph::CGraphPlot*>* list : {&plots_, &pending_plots_})
+        for (const graph::CGraphPlot* plot : *list)
+            own_plots.push_back(plot->GetName());
+    std::vector<std::string> missing, dropped;
+    for (graph::CGraphPlot* plot : std::vector<graph::CGraphPlot*>(plots_.begin(), plots_.end()))
+        for (graph::CGraphTrace* trace :
+             std::vector<graph::CGraphTrace*>(plot->Traces().begin(), plot->Traces().end())) {
+            std::string made_by;
+            for (int index : {0, 1})
+                if (const script::ScriptVector* v = trace->GetDvec(index))
+                    made_by += v->source_text + "\n";
+            bool gone = false;
+            for (const std::string& name : analysis_plots_named_in(made_by))
+                if (!holds_kind(analyses, name) && !HoldsNameNoCase(own_plots, name)) {
+                    gone = true;
+                    if (!HoldsNameNoCase(missing, name))
+                        missing.push_back(name);
+                }
+            if (!gone)
+                continue;
+            dropped.push_back(trace->GetVectorName(1));
+            DeleteTrace(plot, trace);
+        }
+    if (dropped.empty())
+        return {};
+    auto joined = [](const std::vector<std::string>& names) {
+        std::string text;
+        for (const std::string& name : names)
+            text += (text.empty() ? "" : ", ") + name;
+        return text;
+    };
+    return "Note: the new results hold no " + joined(missing) + "; its traces were dropped: " + joined(dropped) + ".";
 }
 
 std::string CTrovaDoc::AddRunSuffix(const std::string& name) const
@@ -196,7 +288,7 @@ bool CTrovaDoc::RewriteForRun(const std::string& text, std::vector<std::string>&
     const PreferenceValues& values = Preferences().Values();
     UpdateRewriteSettings settings;
     settings.updating = program_.updating;
-    settings.update_mode = values.update_mode;
+    settings.update_mode = UpdateMode();
     settings.run_number = run_number;
     settings.use_original_analysis = values.update_use_orig != 0;
     for (const std::string& analysis : Shell().AddTraceAnalyses())
@@ -222,11 +314,17 @@ bool CTrovaDoc::RewriteForRun(const std::string& text, std::vector<std::string>&
 
 void CTrovaDoc::OnUpdateUsingSelectedMode()
 {
+    UpdateInMode(Preferences().Values().update_mode);
+}
+
+void CTrovaDoc::UpdateInMode(int mode)
+{
     if (plots_.empty())
         return;
     const DocumentScope own(*this);
     UpdateRun run(program_);
-    switch (Preferences().Values().update_mode) {
+    const platform::ScopedValue<std::optional<int>> running(running_update_mode_, mode);
+    switch (mode) {
     case 0: UpdateCurrentDocument(); break;
     case 1: AddUpdatedTraces(); break;
     default: AddUpdatedDocument(); break;
@@ -340,8 +438,14 @@ void CTrovaDoc::RunUpdateLines(const std::vector<std::string>& lines)
 {
     if (lines.empty())
         return;
+    // A vector that an assignment reads afresh from the source is no trace
+    // of its own: the update shows what its plot lines name, as the first
+    // run of those lines did.
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
     if (bridge_)
-        bridge_->ExecuteLines(lines);
+        bridge_->Execute(text, nullptr, SourceReads::PlottedOnly);
     RefreshViewsAndScaling();
     SetModifiedFlag();
 }

@@ -30,6 +30,9 @@ struct UpdateRewriteSettings {
     std::vector<std::string> hidden_plots;
 };
 
+// The list holds the name, ignoring case.
+bool HoldsNameNoCase(const std::vector<std::string>& names, const std::string& name);
+
 // "#" and the run number put into a name: the digits after the first "#"
 // followed by letters and digits are replaced, else "#n" is appended. A
 // plot's "default" vector keeps its name.

@@ -49,11 +49,6 @@ bool same_name(const std::string& a, const std::string& b)
     return script::text_eq_nocase(a, b);
 }
 
-bool holds_name(const std::vector<std::string>& names, const std::string& name)
-{
-    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return same_name(n, name); });
-}
-
 // A name as written in a script: a double-quoted stretch is one name.
 std::string unquoted(const std::string& word)
 {
@@ -122,6 +117,11 @@ std::string setplot_name(const std::string& line)
 }
 
 } // namespace
+
+bool HoldsNameNoCase(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return same_name(n, name); });
+}
 
 std::string AddRunSuffixFor(const std::string& name, int run_number)
 {
@@ -264,7 +264,7 @@ void UpdateScriptRewriter::HandleNewplot(const std::string& line)
             std::remove_if(hidden.begin(), hidden.end(), [&](const std::string& h) { return same_name(h, name); }),
             hidden.end());
     }
-    if (holds_name(seen_plots_, name))
+    if (HoldsNameNoCase(seen_plots_, name))
         return;
     seen_plots_.push_back(name);
     if (is_transform_plot(name))
@@ -509,12 +509,12 @@ void UpdateScriptRewriter::AppendUnlessPresent(const std::string& line)
 
 bool UpdateScriptRewriter::IsHidden(const std::string& name) const
 {
-    return holds_name(settings_.hidden_plots, name);
+    return HoldsNameNoCase(settings_.hidden_plots, name);
 }
 
 bool UpdateScriptRewriter::IsAssigned(const std::string& name) const
 {
-    return holds_name(assigned_, name);
+    return HoldsNameNoCase(assigned_, name);
 }
 
 void UpdateScriptRewriter::AddAssigned(const std::string& name)
@@ -525,7 +525,7 @@ void UpdateScriptRewriter::AddAssigned(const std::string& name)
 
 void UpdateScriptRewriter::AddSeen(const std::string& name)
 {
-    if (!holds_name(seen_plots_, name))
+    if (!HoldsNameNoCase(seen_plots_, name))
         seen_plots_.push_back(name);
 }
 
@@ -574,7 +574,7 @@ void UpdateScriptRewriter::ReplaceSelectedAnalysis(std::string& left, std::strin
 {
     const std::string prefix = plot_prefix(right);
     const std::string& selected = settings_.selected_analysis;
-    if (prefix.empty() || !holds_name(settings_.analyses, prefix) || same_name(prefix, selected) ||
+    if (prefix.empty() || !HoldsNameNoCase(settings_.analyses, prefix) || same_name(prefix, selected) ||
         !stands_in_expression(selected))
         return;
     right = selected + right.substr(prefix.size());

@@ -44,6 +44,12 @@ private:
 // window shows lines.
 std::string WithCrLf(std::string_view text);
 
+// What a vector that a script reads afresh from the data source leaves
+// behind: a trace of its own (as a user's script expects), or, for a
+// client that shows only what its plot statements name, a trace only when
+// a plot statement names it.
+enum class SourceReads { ShowTraces, PlottedOnly };
+
 class CScriptBridge {
 public:
     explicit CScriptBridge(CTrovaDoc& document);
@@ -97,13 +103,13 @@ public:
     // Runs text line by line (CR LF lines; the queued script after it):
     // 0 or the interpreter's last result, 1 when an error stopped it. With
     // refresh given, *refresh says whether the graph needs repainting.
-    int Execute(std::string text, bool* refresh = nullptr);
+    int Execute(std::string text, bool* refresh = nullptr, SourceReads reads = SourceReads::ShowTraces);
     // Runs lines one by one, each lower-cased outside quotes by itself.
     int ExecuteLines(const std::vector<std::string>& lines);
     // Runs text that the user or a client gave the document (a menu script,
     // the Command window, the probe): as Execute, then what it printed goes
     // to the Output window and a changed graph repaints.
-    int ExecuteShown(std::string text);
+    int ExecuteShown(std::string text, SourceReads reads = SourceReads::ShowTraces);
     // What the last run wrote (the interpreter's output since its start).
     std::string& PendingOutput() { return output_.pending; }
     // After a run: what it wrote goes to the Output window, unless the
@@ -132,6 +138,7 @@ public:
     bool NeedsRefresh(const std::string& line) const;
 
 private:
+    class PlottedOnlyRun;
     int RunLine(const std::string& line);
     // Runs the update a script's update command asked for, once its line has ended.
     void RunRequestedUpdate();

@@ -6,14 +6,18 @@
 #include "viewer/document/script_bridge.h"
 
 #include "common/text_utils.h"
+#include "platform/text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <optional>
 #include <strings.h>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace graphdoc {
 
@@ -242,10 +246,100 @@ void PumpScriptMessages(ViewerShell& shell)
         throw ScriptAborted();
 }
 
-int CScriptBridge::Execute(std::string text, bool* refresh)
+namespace {
+
+// The words of a lower-cased line.
+std::vector<std::string> Words(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while ((at = line.find_first_not_of(" \t", at)) != std::string::npos) {
+        const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
+        words.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+// A vector's name without the plot before it ("ac1.v(out)": "v(out)").
+std::string WithoutPlot(const std::string& name)
+{
+    const std::size_t dot = name.find('.');
+    return dot != std::string::npos && dot < name.find('(') ? name.substr(dot + 1) : name;
+}
+
+struct PlacedTrace {
+    graph::CGraphPlot* plot;
+    graph::CGraphTrace* trace;
+};
+
+// The traces of the document's plot areas, shown or pending.
+std::vector<PlacedTrace> PlacedTraces(const CTrovaDoc& document)
+{
+    std::vector<PlacedTrace> placed;
+    for (const std::list<graph::CGraphPlot*>* plots : {&document.Plots(), &document.PendingPlots()})
+        for (graph::CGraphPlot* plot : *plots)
+            for (graph::CGraphTrace* trace : plot->Traces())
+                placed.push_back({plot, trace});
+    return placed;
+}
+
+bool Holds(const std::vector<PlacedTrace>& placed, const graph::CGraphTrace* trace)
+{
+    return std::any_of(placed.begin(), placed.end(), [&](const PlacedTrace& p) { return p.trace == trace; });
+}
+
+} // namespace
+
+// A run that shows what its plot statements name and nothing else: a
+// vector that another statement reads afresh from the data source shows as
+// a trace while the run goes on (its plot area and scale are what the plot
+// statements after it build on), and its trace goes when the run ends
+// unless a plot statement named it.
+class CScriptBridge::PlottedOnlyRun {
+public:
+    explicit PlottedOnlyRun(CTrovaDoc& document) : document_(document) {}
+
+    template <class RunLine>
+    int Run(const std::string& line, RunLine run)
+    {
+        const std::vector<std::string> words = Words(line);
+        if (!words.empty() && words.front() == "plot") {
+            for (std::size_t i = 1; i < words.size(); ++i)
+                plotted_.push_back(WithoutPlot(words[i]));
+            return run();
+        }
+        const std::vector<PlacedTrace> before = PlacedTraces(document_);
+        const int result = run();
+        for (const PlacedTrace& p : PlacedTraces(document_))
+            if (!Holds(before, p.trace))
+                read_.push_back(p);
+        return result;
+    }
+
+    void DropUnplottedReads()
+    {
+        const std::vector<PlacedTrace> now = PlacedTraces(document_);
+        for (const PlacedTrace& p : read_) {
+            const std::string name = platform::asciiLower(p.trace->GetVectorName(1));
+            if (Holds(now, p.trace) && std::find(plotted_.begin(), plotted_.end(), name) == plotted_.end())
+                document_.RemoveTraceForScript(p.plot, p.trace);
+        }
+    }
+
+private:
+    CTrovaDoc& document_;
+    std::vector<PlacedTrace> read_;
+    std::vector<std::string> plotted_;
+};
+
+int CScriptBridge::Execute(std::string text, bool* refresh, SourceReads reads)
 {
     RunScope scope(document_, run_depth_);
     script::ActiveScriptContext own(context_);
+    std::optional<PlottedOnlyRun> plottedOnly;
+    if (reads == SourceReads::PlottedOnly)
+        plottedOnly.emplace(document_);
     int result = 0;
     if (text.find("alias current") == std::string::npos)
         output_.pending.clear();
@@ -257,7 +351,7 @@ int CScriptBridge::Execute(std::string text, bool* refresh)
         while (NextLine(text, line)) {
             if (line.empty())
                 continue;
-            result = RunLine(line);
+            result = plottedOnly ? plottedOnly->Run(line, [&] { return RunLine(line); }) : RunLine(line);
             if (refresh && !*refresh && NeedsRefresh(line))
                 *refresh = true;
             if (StopAfterLine(result, false))
@@ -270,6 +364,8 @@ int CScriptBridge::Execute(std::string text, bool* refresh)
                                      ViewerShell::Icon::Error);
         result = 1;
     }
+    if (plottedOnly)
+        plottedOnly->DropUnplottedReads();
     if (run_depth_ == 1)
         script::control_reset();
     SyncCurrentPlot();
@@ -283,11 +379,11 @@ void CScriptBridge::ShowPendingOutput()
     output_.pending.clear();
 }
 
-int CScriptBridge::ExecuteShown(std::string text)
+int CScriptBridge::ExecuteShown(std::string text, SourceReads reads)
 {
     document_.ClearUndoCount();
     bool changed = false;
-    const int result = Execute(std::move(text), &changed);
+    const int result = Execute(std::move(text), &changed, reads);
     ShowPendingOutput();
     if (changed)
         document_.RefreshViewsAndScaling();

@@ -239,6 +239,12 @@ private:
 using TraceList = std::list<CGraphTrace*>;
 using TracePosition = TraceList::iterator;
 
+// The x and y limits a zoom gives the traces of one y scale.
+struct ZoomLimits {
+    double x0, x1, y0, y1;
+    bool operator==(const ZoomLimits&) const = default;
+};
+
 class CGraphPlot : public platform::Object {
     KORVALEN_DECLARE_SERIAL(CGraphPlot)
 public:
@@ -255,6 +261,10 @@ public:
     virtual bool HasMonotonicX() const;
     virtual CGraphVector* GetXVector(bool also_removed) const;
     virtual void ZoomToRect(const platform::Rect32& rect, bool selected_only);
+    // Scales the axes about a point of the plot (pixels): each axis range
+    // becomes factor times as long (below 1 zooms in) and the values under
+    // the point stay under it. False when no limit changed.
+    virtual bool ZoomAbout(const platform::Point32& point, double factor, bool selected_only);
     virtual void RebuildTraceMaps();
     virtual CGraphTrace* HitTestTrace(const platform::Point32& point);
     virtual CGraphTrace* HitTestTraceTag(const platform::Point32& point);
@@ -587,6 +597,7 @@ public:
     static std::vector<bool> TickLabelsShown(bool log, int n, double step, int room, bool no_room_for_two);
 
 private:
+    bool ApplyZoom(const std::function<ZoomLimits(const CGraphTrace&)>& limits_for, bool selected_only);
     std::uint64_t TitleFingerprint() const;
     int DrawTickLabels(platform::DeviceContext& dc, const CGraphTrace& trace, int axis, int x, int y, int h);
     void DrawAxisTitleX(platform::DeviceContext& dc, const std::string& key, int x, int y);

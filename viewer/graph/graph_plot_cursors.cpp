@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace graph {
@@ -484,21 +485,16 @@ bool CGraphPlot::DrawCursorAlt(platform::DeviceContext& dc, const platform::Poin
 
 namespace {
 
-struct Limits4 {
-    double x0, x1, y0, y1;
-    bool operator==(const Limits4&) const = default;
-};
-
-Limits4 limits_of(const CGraphTrace& t)
+ZoomLimits limits_of(const CGraphTrace& t)
 {
     return {t.AxisMinimum(0), t.AxisMaximum(0), t.AxisMinimum(1), t.AxisMaximum(1)};
 }
 
 // The rectangle's limits on the trace's axes, rounded to nice values.
-Limits4 zoomed_limits(const CGraphTrace& t, const platform::Rect32& r)
+ZoomLimits zoomed_limits(const CGraphTrace& t, const platform::Rect32& r)
 {
-    Limits4 l{t.PixelToValue(0, r.left), t.PixelToValue(0, r.right), t.PixelToValue(1, r.bottom),
-              t.PixelToValue(1, r.top)};
+    ZoomLimits l{t.PixelToValue(0, r.left), t.PixelToValue(0, r.right), t.PixelToValue(1, r.bottom),
+                 t.PixelToValue(1, r.top)};
     ComputeNiceLimits(l.x0, l.x1, t.IsLog(0), true, 1);
     ComputeNiceLimits(l.y0, l.y1, t.IsLog(1), true, 1);
     return l;
@@ -513,19 +509,49 @@ void CGraphPlot::ZoomToRect(const platform::Rect32& rect, bool selected_only)
     // An empty intersection (a plot without size included) leaves the limits alone.
     if (r.left >= r.right || r.top >= r.bottom)
         return;
+    ApplyZoom([&r](const CGraphTrace& t) { return zoomed_limits(t, r); }, selected_only);
+}
+
+bool CGraphPlot::ZoomAbout(const platform::Point32& point, double factor, bool selected_only)
+{
+    if (!(factor > 0) || !std::isfinite(factor))
+        return false;
+    // The axes map pixels to values linearly (in decades on a logarithmic
+    // axis): each range shrinks or grows about the value at the point.
+    // A range that would vanish against its values, or overflow, stays.
+    const auto about = [factor](double at, double low, double high) {
+        const double next_low = at - (at - low) * factor, next_high = at + (high - at) * factor;
+        const double magnitude = std::max(std::abs(next_low), std::abs(next_high));
+        if (!std::isfinite(next_low) || !std::isfinite(next_high) || next_high - next_low <= magnitude * 1e-12)
+            return std::pair{low, high};
+        return std::pair{next_low, next_high};
+    };
+    return ApplyZoom(
+        [&](const CGraphTrace& t) {
+            const auto [x0, x1] = about(t.PixelToValue(0, point.x), t.AxisMinimum(0), t.AxisMaximum(0));
+            const auto [y0, y1] = about(t.PixelToValue(1, point.y), t.AxisMinimum(1), t.AxisMaximum(1));
+            return ZoomLimits{x0, x1, y0, y1};
+        },
+        selected_only);
+}
+
+// Gives every trace the limits its y scale's trace is given, with an undo
+// record each; the y limits only to the current trace when selected_only.
+bool CGraphPlot::ApplyZoom(const std::function<ZoomLimits(const CGraphTrace&)>& limits_for, bool selected_only)
+{
     if (document_)
         document_->ClearUndoCount();
     bool changed = false;
     const std::vector<ScaleMap::Entry> entries = y_map_.Entries();
     for (const auto& entry : entries) {
         const CGraphTrace* scale_trace = entry.second;
-        const Limits4 next = zoomed_limits(*scale_trace, r);
+        const ZoomLimits next = limits_for(*scale_trace);
         // Taken before the traces of the scale (this one among them) change.
         const std::string scale_key = scale_trace->GetScaleKey(1);
         for (CGraphTrace* u : traces_) {
             if (u->GetScaleKey(1) != scale_key)
                 continue;
-            const Limits4 now = limits_of(*u);
+            const ZoomLimits now = limits_of(*u);
             if (now == next)
                 continue;
             u->TakeUndoCopy(0);
@@ -540,6 +566,7 @@ void CGraphPlot::ZoomToRect(const platform::Rect32& rect, bool selected_only)
     }
     if (changed)
         RebuildTraceMaps();
+    return changed;
 }
 
 } // namespace graph

@@ -185,6 +185,8 @@ public:
     bool HasMonotonicX() const override;
     CGraphVector* GetXVector(bool also_removed) const override;
     void ZoomToRect(const platform::Rect32& rect, bool selected_only) override;
+    // The chart keeps its circle: only a box zooms it.
+    bool ZoomAbout(const platform::Point32&, double, bool) override { return false; }
     void RebuildTraceMaps() override;
     bool PasteTraces(std::vector<CGraphTrace*>& traces) override;
     void AppendTrace(CGraphTrace* trace) override;

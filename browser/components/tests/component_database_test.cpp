@@ -120,6 +120,7 @@ TEST(ComponentDatabase, WhatAFamilyShows)
 
 TEST(ComponentDatabase, MalformedDeepAndLongFilesAreRefused)
 {
+    const std::string kLongMarkup = "The XML database holds a tag, comment or declaration longer than 65536 bytes";
     auto nested = [](int depth) {
         std::string xml;
         for (int i = 0; i < depth; ++i)
@@ -130,7 +131,7 @@ TEST(ComponentDatabase, MalformedDeepAndLongFilesAreRefused)
     };
     const struct {
         std::string xml;
-        const char* message; // nullptr: accepted
+        std::string message; // empty: accepted
     } cases[] = {
         {"", "no element found at line 1\n"},
         {"   \n\n", "no element found at line 3\n"},
@@ -138,19 +139,29 @@ TEST(ComponentDatabase, MalformedDeepAndLongFilesAreRefused)
         {"<a>\n<b x='1' x='2'/></a>", "duplicate attribute at line 2\n"},
         {"<a>&nothing;</a>", "undefined entity at line 1\n"},
         {"<a/><b/>", "junk after document element at line 1\n"},
-        {nested(kMaxDatabaseDepth), nullptr},
+        {nested(kMaxDatabaseDepth), ""},
         {nested(kMaxDatabaseDepth + 1), "The XML database nests its elements deeper than 32 levels at line 1\n"},
-        {"<a>" + std::string(kMaxDatabaseText, 'x') + "<b/></a>", nullptr},
+        {"<a>" + std::string(kMaxDatabaseText, 'x') + "<b/></a>", ""},
         {"<a>\n" + std::string(kMaxDatabaseText, 'x') + "</a>",
          "The XML database holds a text longer than 65536 bytes at line 2\n"},
+        // markup: the name and attributes of a tag up to the limit, and
+        // markup over it wherever it stands, '>' inside or not
+        {"<a x='" + std::string(kMaxDatabaseMarkup - 2, 'y') + "'/>", ""},
+        {"\n<a x='" + std::string(kMaxDatabaseMarkup - 1, 'y') + "'/>", kLongMarkup + " at line 2\n"},
+        {"<a>\n<b x='" + std::string(5 * kMaxDatabaseMarkup, '>') + "'/></a>", kLongMarkup + " at line 2\n"},
+        {"<a>\n<" + std::string(3 * kMaxDatabaseMarkup, 'n') + "/></a>", kLongMarkup + " at line 2\n"},
+        {"<a>\n<!--" + std::string(3 * kMaxDatabaseMarkup, '>') + "--></a>", kLongMarkup + " at line 2\n"},
+        {"\n<?pi " + std::string(3 * kMaxDatabaseMarkup, '?') + "?><a/>", kLongMarkup + " at line 2\n"},
+        {"<!DOCTYPE a [\n<!ENTITY e '" + std::string(3 * kMaxDatabaseMarkup, '>') + "'>]><a/>",
+         kLongMarkup + " at line 2\n"},
     };
     for (const auto& c : cases) {
         ComponentDatabase db;
         std::string message;
         const bool ok = ParseComponentDatabase(c.xml, db, message);
         SCOPED_TRACE(c.xml.substr(0, 40));
-        EXPECT_EQ(ok, c.message == nullptr);
-        EXPECT_EQ(message, c.message ? c.message : "");
+        EXPECT_EQ(ok, c.message.empty());
+        EXPECT_EQ(message, c.message);
     }
 }
 

@@ -62,6 +62,9 @@ TEST(EncodeValue, CodesOfEveryKindAndTheirRefusals)
         {K::SixChar, "0.5", 0, nullptr, "0.5", "Value is too small to be encoded\r\r"},
         {K::SixChar, "1e-6", 0, nullptr, "1e-6", "Value is too small to be encoded\r\r"},
         {K::SixChar, "x", 0, nullptr, "x", "The Spice Value, x is not a number\r\r"},
+        // zero under a power beyond a double is zero, which no code holds
+        {K::Letter, "0e860", 0, nullptr, "0e860", "Value is too small to be encoded\r\r"},
+        {K::FourChar, "1e400", 0, nullptr, "1e400", "Value is too large to be encoded\r\r"},
         {K::Letter, "10", 0, "10D0", "10", ""},
         {K::Letter, "4.7k", 2, "4K70", "4.7k", ""},
         {K::Letter, "98.8Meg", 3, "98P8", "98.8Meg", ""},

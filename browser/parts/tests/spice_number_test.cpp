@@ -67,6 +67,10 @@ TEST(ParseSpiceValue, GrammarAndOddInputs)
         {"1.5e-9", 1, 1.5e-9},
         {"2e20", 1, 2e20},
         {"3e-20", 1, 3e-20},
+        // a zero stays zero whatever its exponent (0 times an infinite
+        // scale was NaN)
+        {"0e860", 1, 0.0},
+        {"-0e30000", 1, 0.0},
         {"1e5k", 1, 1e5},
         // end of the number
         {"10 ohm", 1, 10.0},

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace browser;
 
 namespace {
@@ -144,10 +146,12 @@ TEST(TextHelpers, NaturalOrderAndNumbers)
         double rounded;
     } rounds[] = {
         {0.0123456, 3, 0.0123},      {987.65, 2, 990}, {1.23, 3, 1.23},    {987.65, 0, 1000},
-        {1.234567891, 12, 1.234568}, {0, 3, 0},        {-987.65, 2, -990},
+        {1.234567891, 12, 1.234568}, {0, 3, 0},        {-987.65, 2, -990}, {HUGE_VAL, 3, HUGE_VAL},
+        {-HUGE_VAL, 1, -HUGE_VAL},
     };
     for (const auto& r : rounds)
         EXPECT_DOUBLE_EQ(RoundToSignificant(r.x, r.n), r.rounded) << r.x << " " << r.n;
+    EXPECT_TRUE(std::isnan(RoundToSignificant(std::nan(""), 3)));
     EXPECT_DOUBLE_EQ(::CeilToDigits(123.456, 3), 123.5);
     EXPECT_DOUBLE_EQ(::CeilToDigits(0.012345, 3), 0.0124);
     EXPECT_DOUBLE_EQ(::FloorToDigits(12345.6, 3), 12345);

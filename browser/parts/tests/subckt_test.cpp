@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 using namespace browser;
 
@@ -216,6 +217,22 @@ TEST(Subcircuits, ProbesFaultsAndSubAssemblies)
     sub.SetNodeNames({"X1"});
     EXPECT_EQ(WrittenSubckt(sub), "X3 n1 0 X1_X3_FILT {  }\r\n");
     EXPECT_EQ(sub.GetInstanceTable()[5].mode, pmode::OptionalNode);
+}
+
+// The editor closes a sub-drawing whenever the user does: the parent's
+// part then reads its child as absent.
+TEST(Subcircuits, ASubAssemblyForgetsItsClosedSubDrawing)
+{
+    BasicPartDocument doc;
+    auto& sub = static_cast<xSubAssy&>(doc.Add(CreatePartForLetter('X', 2)));
+    EXPECT_EQ(sub.ChildDocument(), nullptr);
+    auto child = std::make_unique<BasicPartDocument>();
+    sub.SetChildDocument(child.get());
+    EXPECT_EQ(sub.ChildDocument(), child.get());
+    child.reset();
+    EXPECT_EQ(sub.ChildDocument(), nullptr);
+    sub.SetChildDocument(nullptr);
+    EXPECT_EQ(sub.ChildDocument(), nullptr);
 }
 
 TEST(Subcircuits, StoredForms)

@@ -186,11 +186,21 @@ TEST_F(NamingDialogs, NodeNameAsksBeforeTakingAnotherNodesName)
 
 TEST_F(NamingDialogs, NodeNameCheckBoxFollowsTheName)
 {
-    NodeNameForm digits(nodes, 5, true, false, false);
+    // A new wire on a numbered node comes with its name hidden; naming the
+    // node turns the box on and unchecks it, so that the name shows.
+    NodeNameForm digits(nodes, 5, true, false, true);
     EXPECT_FALSE(digits.CheckEnabled()); // "5" cannot be shown
-    std::string typed = "5A";
+    std::string typed = "VOUT";
     digits.OnNameChanged(typed);
     EXPECT_TRUE(digits.CheckEnabled());
+    EXPECT_FALSE(digits.HideName());
+    ASSERT_TRUE(digits.Accept("VOUT", digits.HideName()));
+    EXPECT_FALSE(digits.HideName());
+    // A named node keeps the state its wire had.
+    NodeNameForm named(nodes, 2, true, false, true);
+    std::string renamed = "OUTPUT";
+    named.OnNameChanged(renamed);
+    EXPECT_TRUE(named.HideName());
     EXPECT_FALSE(NodeNameForm(nodes, 2, true, true, false).CheckEnabled());
 }
 

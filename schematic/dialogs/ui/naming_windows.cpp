@@ -56,8 +56,10 @@ void CNodeNameDlg::OnTextChanged()
         m_name->setText(platform::toQString(text));
         m_replacing = false;
     }
-    if (m_form.CheckEnabled())
+    if (m_form.CheckEnabled() && !m_hide->isEnabled()) {
         m_hide->setEnabled(true);
+        m_hide->setChecked(m_form.HideName());
+    }
 }
 
 void CNodeNameDlg::accept()

@@ -105,9 +105,10 @@ private:
     {
         const std::size_t start = ++m_pos;
         while (m_pos < m_text.size() && m_text[m_pos] != '"') {
+            // EDIF strings hold printable ASCII; anything else is an escape.
             const auto b = static_cast<unsigned char>(m_text[m_pos]);
-            if (b < 0x20) {
-                problem = "control character in a string at " + std::to_string(m_pos);
+            if (b < 0x20 || b > 0x7E) {
+                problem = "byte outside printable ASCII in a string at " + std::to_string(m_pos);
                 return false;
             }
             ++m_pos;
@@ -359,6 +360,9 @@ TEST(EdifReader, RefusesBrokenFiles)
         "(edif A (comment \"open))",                    // unterminated string
         "(edif A (comment \"a\"b\"))",                  // quote inside a string
         "(edif A (comment \"50% off\"))",               // bare percent
+        "(edif A (comment \"a\tb\"))",                  // a raw tab
+        "(edif A (comment \"a\x7f\"))",                 // a raw DEL
+        "(edif A (comment \"10k\xCE\xA9\"))",           // a raw UTF-8 character
         "(edif A (library B (cell (rename 1 \"1\"))))", // illegal name
         "(edif A (library B (cell C (instance I (transform (orientation ))))))",
         "(edif A (library B (cell C (net N (joined (portRef N0 (instanceRef X)))))))",
@@ -558,14 +562,25 @@ TEST(EdifExport, NumberedNodesShowTheirNumberBesideEachDot)
 
 TEST(EdifExport, FreeLabelsBecomeCommentGraphicsWithEscapedText)
 {
-    EdifDrawing d;
-    d.PlacePart(0, 0);
-    auto label = std::make_unique<CDravLabel>(&d.Layer(), 100, 200, kLabelFree);
-    label->m_text.UpdateExtent("say \"hi\" 100%");
-    d.Page().AddItemWithUndo(std::move(label), 0);
-    const std::string text = d.CheckedEdif();
-    EXPECT_EQ(CountOf(text, "            (commentGraphics\n              (annotate\n"), 1) << text;
-    EXPECT_NE(text.find("(stringDisplay \"say %34%hi%34% 100%37%\""), std::string::npos);
+    // Everything but printable ASCII is written as an escape of its byte.
+    const struct {
+        const char* label;
+        const char* shown;
+    } cases[] = {
+        {"say \"hi\" 100%", "say %34%hi%34% 100%37%"},
+        {"gain\tbias\x07 \x7f end", "gain%9%bias%7% %127% end"},
+        {"10k\xCE\xA9 \xC2\x85x", "10k%206%%169% %194%%133%x"},
+    };
+    for (const auto& c : cases) {
+        EdifDrawing d;
+        d.PlacePart(0, 0);
+        auto label = std::make_unique<CDravLabel>(&d.Layer(), 100, 200, kLabelFree);
+        label->m_text.UpdateExtent(c.label);
+        d.Page().AddItemWithUndo(std::move(label), 0);
+        const std::string text = d.CheckedEdif();
+        EXPECT_EQ(CountOf(text, "            (commentGraphics\n              (annotate\n"), 1) << text;
+        EXPECT_NE(text.find(std::string("(stringDisplay \"") + c.shown + "\""), std::string::npos) << text;
+    }
 }
 
 TEST(EdifExport, BreakoutsOfOneKindShareARipperCellAndJoinTheBusNet)

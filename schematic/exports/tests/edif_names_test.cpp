@@ -8,13 +8,22 @@
 namespace schematic {
 namespace {
 
-TEST(EdifQuoted, EscapesQuotesPercentAndControlCharacters)
+TEST(EdifQuoted, EscapesEverythingButPrintableAscii)
 {
-    EXPECT_EQ(EdifQuoted("plain text"), "\"plain text\"");
-    EXPECT_EQ(EdifQuoted("say \"hi\""), "\"say %34%hi%34%\"");
-    EXPECT_EQ(EdifQuoted("50%"), "\"50%37%\"");
-    EXPECT_EQ(EdifQuoted("a\tb\nc"), "\"a%9%b%10%c\"");
-    EXPECT_EQ(EdifQuoted(""), "\"\"");
+    const struct {
+        const char* text;
+        const char* quoted;
+    } cases[] = {
+        {"plain text ~!", "\"plain text ~!\""},
+        {"say \"hi\"", "\"say %34%hi%34%\""},
+        {"50%", "\"50%37%\""},
+        {"a\tb\nc\r", "\"a%9%b%10%c%13%\""},
+        {"bell\x07 del\x7f", "\"bell%7% del%127%\""},
+        {"10k\xCE\xA9", "\"10k%206%%169%\""}, // a UTF-8 character, byte by byte
+        {"", "\"\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EdifQuoted(c.text), c.quoted) << c.text;
 }
 
 TEST(EdifIdentifier, AcceptsOnlyEdifNames)

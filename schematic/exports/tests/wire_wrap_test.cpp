@@ -233,6 +233,55 @@ TEST(WireWrapTable, ExportAsksWithTheDrawingsNameAndReportsAFileItCannotWrite)
     EXPECT_TRUE(fs::is_empty(folder.path));
 }
 
+// The table has no way to escape a character: a designator, part text or
+// node name holding a control character is refused, naming the part (or the
+// node) and the character, and the file that was there stays as it was;
+// quotes and brackets are plain text to it.
+TEST(WireWrapTable, NamesWithControlCharactersAreRefusedAndTheFileKept)
+{
+    const struct {
+        const char* what;
+        std::string refDes, partText, nodeName;
+        std::string refusal; // empty: written
+    } cases[] = {
+        {"designator", "R1\n*INJECT", "RC07 10k", "MID",
+         "The part R1\\x0a*INJECT cannot be written to the wire-wrap table: its designator \"R1\\x0a*INJECT\" "
+         "holds a line feed, which the format has no way to write."},
+        {"part text", "R1", "RC07 1k\"\r\n/../x", "MID",
+         "The part R1 cannot be written to the wire-wrap table: its part number and value "
+         "\"RC07 1k\"\\x0d\\x0a/../x\" holds a carriage return, which the format has no way to write."},
+        {"node name", "R1", "RC07 10k", "MID\x07",
+         "The node MID\\x07 cannot be written to the wire-wrap table: its "
+         "name \"MID\\x07\" holds the control character 0x07, which the "
+         "format has no way to write."},
+        {"quotes and brackets", "R1", "RC07 \"10k\" [1%]", "MID(1)", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ExportDrawing f;
+        CDravPart* r1 = f.PlacePart(1, c.refDes, 0, 0, nullptr, c.partText);
+        f.PlacePart(2, "R2", 3000, 0, nullptr, "RC07 4k7");
+        f.DrawWire(1000, 0, 3000, 0);
+        f.drawing->AssignNodeName(r1->GetPinNode(1, false), c.nodeName);
+        TempFolder folder;
+        const fs::path path = folder.path / "amp.WRP";
+        std::ofstream(path, std::ios::binary) << "earlier table";
+        const ExportResult result =
+            ExportWireWrapTable(*f.drawing, [&](const ExportFileRequest&) { return path.string(); });
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(result.ok) << result.error;
+            EXPECT_NE(ReadFile(path).find(c.partText), std::string::npos);
+            EXPECT_NE(ReadFile(path).find(c.nodeName), std::string::npos);
+            continue;
+        }
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, c.refusal);
+        EXPECT_EQ(ReadFile(path), "earlier table");
+        ASSERT_EQ(f.messages.shown.size(), 1u);
+        EXPECT_EQ(f.messages.shown[0].text, c.refusal);
+    }
+}
+
 TEST(DefaultExportPath, ExtensionOfTheFileNameReplaced)
 {
     struct Case {

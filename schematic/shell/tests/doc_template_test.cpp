@@ -94,7 +94,12 @@ TEST(DocManager, DialogPlans)
     save.fileName = "/home/u/amp.DWG";
     const FileDialogPlan v = PlanFileDialog(save);
     EXPECT_EQ(v.filter, kDrawingSaveFilter);
-    EXPECT_EQ(v.fileName, "/home/u/amp.DWG");
+    // The dialog offers the drawing's own name, whichever form its path has.
+    EXPECT_EQ(v.fileName, "amp.DWG");
+    save.fileName = "C:\\home\\u\\rc 2.DWG";
+    EXPECT_EQ(PlanFileDialog(save).fileName, "rc 2.DWG");
+    save.fileName = "Untitled";
+    EXPECT_EQ(PlanFileDialog(save).fileName, "Untitled");
     EXPECT_EQ(v.nameLengthLimit, 43);
     EXPECT_EQ(v.pathLengthLimit, 240);
     // A recent file without a folder selects none.

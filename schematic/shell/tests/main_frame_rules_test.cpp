@@ -67,6 +67,9 @@ TEST(RecentDrawings, MenuTextsNumberWithMnemonicsUpToNine)
     EXPECT_EQ(RecentMenuText(9, "a&b.dwg"), "&9. a&&b.dwg");
     EXPECT_EQ(RecentMenuText(10, "x.dwg"), "10. x.dwg");
     EXPECT_EQ(RecentMenuText(12, "x.dwg"), "12. x.dwg");
+    // A drawing listed in the stored form shows as a path of this machine.
+    EXPECT_EQ(RecentMenuText(2, "C:\\tmp\\run 1\\divide.DWG"), "&2. /tmp/run 1/divide.DWG");
+    EXPECT_EQ(RecentMenuText(3, "\\tmp\\R&D\\divide.DWG"), "&3. /tmp/R&&D/divide.DWG");
 }
 
 TEST(ProjectName, NamesTheDrawingWhosePathItCarries)

@@ -86,21 +86,6 @@ pid_t StartedLauncher()
     return 0;
 }
 
-// The engine's session takes Run once one is handed out.
-bool RunNextSession()
-{
-    return WaitForEvent([&] {
-        try {
-            if (std::shared_ptr<platform::Dispatch> next = SimulateSession()) {
-                next->call("Run");
-                return true;
-            }
-        } catch (const platform::DispatchError&) {
-        }
-        return false;
-    });
-}
-
 class EditorRoad : public ::testing::Test {
 protected:
     void SetUp() override
@@ -152,12 +137,14 @@ TEST_F(EditorRoad, SimulateRunsTheEngineThroughTheLauncherAndTheListingIsWritten
     frame->OnCommand(32889);
     ASSERT_TRUE(WaitForEvent([&] { return fs::exists(folder / "rc.cir") || !messages.shown.empty(); }));
     ASSERT_TRUE(messages.shown.empty()) << SaidInSimulation(messages);
-    // The engine waits with its session for Run, as its Simulation Control
-    // window's button gives it.
+    // The engine hands its session to the launcher and runs at once: nobody
+    // presses Run.
     const std::shared_ptr<platform::Dispatch> session = AwaitSimulatorSession();
     ASSERT_TRUE(session) << "the engine handed no session to the launcher; " << SaidInSimulation(messages);
-    session->call("Run");
-    EXPECT_TRUE(WaitForEvent([&] { return fs::exists(listing) && fs::file_size(listing) > 0; }))
+    const fs::path raw = folder / "rc.raw";
+    EXPECT_TRUE(WaitForEvent([&] {
+        return fs::exists(listing) && fs::file_size(listing) > 0 && fs::exists(raw) && fs::file_size(raw) > 0;
+    })) << "Simulate alone wrote no listing and raw file; "
         << SaidInSimulation(messages);
     // The editor's tick served the mailbox throughout.
     EXPECT_TRUE(frame->TickRunning());
@@ -173,7 +160,6 @@ TEST_F(EditorRoad, ASecondDrawingSimulatesWhileTheFirstOnesEngineStays)
     frame->OnCommand(32889);
     std::shared_ptr<platform::Dispatch> session = AwaitSimulatorSession();
     ASSERT_TRUE(session) << SaidInSimulation(messages);
-    session->call("Run");
     ASSERT_TRUE(WaitForEvent([&] { return fs::exists(folder / "rc.out") && fs::file_size(folder / "rc.out") > 0; }))
         << SaidInSimulation(messages);
     session.reset();
@@ -185,8 +171,7 @@ TEST_F(EditorRoad, ASecondDrawingSimulatesWhileTheFirstOnesEngineStays)
     ASSERT_EQ(frame->ActiveDrawing(), amp);
     frame->OnCommand(32889);
     ASSERT_TRUE(messages.shown.empty()) << SaidInSimulation(messages);
-    // The first drawing's engine was told to quit; the new one takes Run.
-    ASSERT_TRUE(RunNextSession()) << "no engine took the second drawing's run; " << SaidInSimulation(messages);
+    // The first drawing's engine was told to quit; a new one runs at once.
     EXPECT_TRUE(WaitForEvent([&] { return fs::exists(folder / "amp.out") && fs::file_size(folder / "amp.out") > 0; }))
         << SaidInSimulation(messages);
     EXPECT_TRUE(messages.shown.empty()) << SaidInSimulation(messages);
@@ -203,7 +188,6 @@ TEST_F(EditorRoad, ASecondDrawingSimulatesAfterTheFirstOnesLauncherEnded)
     ASSERT_TRUE(WaitForEvent([] { return platform::isObjectRunning("Marriks.Application"); }))
         << SaidInSimulation(messages);
     frame->OnCommand(32889);
-    ASSERT_TRUE(RunNextSession()) << SaidInSimulation(messages);
     ASSERT_TRUE(WaitForEvent([&] { return fs::exists(folder / "rc.out") && fs::file_size(folder / "rc.out") > 0; }))
         << SaidInSimulation(messages);
 
@@ -221,7 +205,6 @@ TEST_F(EditorRoad, ASecondDrawingSimulatesAfterTheFirstOnesLauncherEnded)
     frame->OnCommand(32889);
     ASSERT_TRUE(messages.shown.empty()) << SaidInSimulation(messages);
     EXPECT_TRUE(platform::isObjectRunning("Marriks.Application")) << "no launcher was started for the second drawing";
-    ASSERT_TRUE(RunNextSession()) << "no engine took the second drawing's run; " << SaidInSimulation(messages);
     EXPECT_TRUE(WaitForEvent([&] { return fs::exists(folder / "amp.out") && fs::file_size(folder / "amp.out") > 0; }))
         << SaidInSimulation(messages);
     EXPECT_TRUE(messages.shown.empty()) << SaidInSimulation(messages);

@@ -35,7 +35,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include <unistd.h>
 
@@ -104,9 +106,12 @@ protected:
         folder = fs::temp_directory_path() / ("drav5_xvfb_probe_" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder / "config" / "Korvalen");
-        const fs::path example = fs::path(KORVALEN_BIN_DIR) / ".." / "examples" / "rc" / "rc.DWG";
-        ASSERT_TRUE(fs::exists(example)) << example << " is missing: build example_drawing_files";
-        fs::copy_file(example, folder / "rc.DWG");
+        for (const char* name : {"rc", "amp"}) {
+            const fs::path example =
+                fs::path(KORVALEN_BIN_DIR) / ".." / "examples" / name / (std::string(name) + ".DWG");
+            ASSERT_TRUE(fs::exists(example)) << example << " is missing: build example_drawing_files";
+            fs::copy_file(example, folder / example.filename());
+        }
         // The editor, the launcher, the engine and the viewer it starts, and
         // this process meet on one bus scope and runtime folder.
         test::JoinPrivateSession(folder / "runtime", "drav5-probe-" + std::to_string(::getpid()));
@@ -126,13 +131,13 @@ protected:
 
     void UseProfile() { ASSERT_TRUE(drav5::test::UseScreenSizedProfile(folder)); }
 
-    // The editor in this process, offscreen: its pane, the middle of the
-    // wire on node "out" and the palette's Probe button.
-    PaneLayout OffscreenLayout()
+    // The editor in this process, offscreen, on the drawing: its pane, the
+    // middle of the wire on node "out" and the palette's Probe button.
+    PaneLayout OffscreenLayout(const std::string& drawingName)
     {
         PaneLayout layout;
         CDrav5App app(std::string(KORVALEN_ROOT_DIR) + "/dv/");
-        if (app.InitInstance(ParseCommandLine({"--no-splash", (folder / "rc.DWG").string()})).has_value())
+        if (app.InitInstance(ParseCommandLine({"--no-splash", (folder / drawingName).string()})).has_value())
             return layout;
         CMainFrame* frame = app.MainFrame();
         xvfb::WaitFor([&] { return frame->isVisible() && frame->ActiveChildFrame(); });
@@ -159,9 +164,53 @@ protected:
             }
         }
         app.Shell().CloseAllDrawings();
-        fs::remove(schematic::ViewStateFileName((folder / "rc.DWG").string()));
+        fs::remove(schematic::ViewStateFileName((folder / drawingName).string()));
         return layout;
     }
+
+    // Drav5 on the display with the drawing, simulated (Ctrl+G, then the
+    // engine's Run) until its listing is written, its pane uncovered; where
+    // the pane lies on the screen.
+    std::optional<QPoint> StartAndSimulate(const std::string& drawingName, const PaneLayout& layout)
+    {
+        if (!display->Start(KORVALEN_ROOT_DIR "/dv/Drav5", {"--no-splash", drawingName}))
+            return std::nullopt;
+        EXPECT_TRUE(xvfb::WaitFor([] { return platform::isObjectRunning(kInstanceProgId); }))
+            << "Drav5 did not come up on the display: " << display->Output();
+        std::optional<QPoint> pane;
+        xvfb::WaitFor([&] {
+            const QImage screen = display->Screenshot();
+            pane = imagecmp::FindReference(screen, layout.pane);
+            if (!pane)
+                return false;
+            const auto d = imagecmp::CompareGreyWithin(screen.copy(QRect(*pane, layout.pane.size())), layout.pane, 1);
+            return d.mean < 3.0 && d.far_share < 0.005;
+        });
+        if (!pane)
+            return std::nullopt;
+        paletteBefore = display->Screenshot().copy(layout.probeButton.translated(*pane));
+        const QPoint emptyPaper = *pane + QPoint(8, 8);
+        display->Click(emptyPaper.x(), emptyPaper.y());
+        display->Key("ctrl+g");
+        std::shared_ptr<platform::Dispatch> session;
+        EXPECT_TRUE(xvfb::WaitFor([&] { return (session = ProbeSimulatorSession()) != nullptr; }))
+            << "the engine handed no session to the launcher: " << display->Output();
+        if (!session)
+            return std::nullopt;
+        session->call("Run");
+        const fs::path listing = folder / fs::path(drawingName).replace_extension(".out");
+        EXPECT_TRUE(xvfb::WaitFor([&] { return fs::exists(listing) && fs::file_size(listing) > 0; }))
+            << "the run wrote no listing";
+        // The engine's window, a process of its own, may come up on a busy
+        // machine only after the run has begun, and then covers the pane: it
+        // is moved aside once it is there.
+        EXPECT_TRUE(xvfb::WaitFor([&] { return !display->WindowsNamed("Tessaly4").empty(); }))
+            << "the engine showed no window";
+        EXPECT_TRUE(UncoverPane(layout.pane, *pane)) << "the drawing's pane stays covered after the run";
+        return pane;
+    }
+
+    QImage paletteBefore;
 
     // The engine's window opens over the editor's: it goes below the
     // editor's window, which is raised, until the pane shows whole again.
@@ -186,37 +235,13 @@ protected:
 TEST_F(XvfbProbe, ProbeToolClickOnTheOutWireShowsItsTraceInTheViewer)
 {
     ASSERT_NO_FATAL_FAILURE(UseProfile());
-    const PaneLayout layout = OffscreenLayout();
+    const PaneLayout layout = OffscreenLayout("rc.DWG");
     ASSERT_FALSE(layout.pane.isNull()) << "the editor did not open the example offscreen";
     ASSERT_FALSE(layout.outWire.isNull()) << "the example has no wire on node out";
     ASSERT_FALSE(layout.probeButton.isEmpty()) << "the palette has no Probe button";
-
-    ASSERT_TRUE(display->Start(KORVALEN_ROOT_DIR "/dv/Drav5", {"--no-splash", "rc.DWG"})) << "xvfb-run did not start";
-    ASSERT_TRUE(xvfb::WaitFor([] { return platform::isObjectRunning(kInstanceProgId); }))
-        << "Drav5 did not come up on the display: " << display->Output();
-    std::optional<QPoint> pane;
-    QImage screen;
-    ASSERT_TRUE(xvfb::WaitFor([&] {
-        screen = display->Screenshot();
-        pane = imagecmp::FindReference(screen, layout.pane);
-        if (!pane)
-            return false;
-        const auto d = imagecmp::CompareGreyWithin(screen.copy(QRect(*pane, layout.pane.size())), layout.pane, 1);
-        return d.mean < 3.0 && d.far_share < 0.005;
-    })) << "the drawing's pane is not on the screen";
+    const std::optional<QPoint> pane = StartAndSimulate("rc.DWG", layout);
+    ASSERT_TRUE(pane) << "the drawing's pane is not on the screen: " << display->Output();
     const QRect probeButton = layout.probeButton.translated(*pane);
-    const QImage paletteBefore = screen.copy(probeButton);
-
-    // Simulate: Ctrl+G in the window, then the engine's Run.
-    const QPoint emptyPaper = *pane + QPoint(8, 8);
-    ASSERT_TRUE(display->Click(emptyPaper.x(), emptyPaper.y()));
-    ASSERT_TRUE(display->Key("ctrl+g"));
-    std::shared_ptr<platform::Dispatch> session;
-    ASSERT_TRUE(xvfb::WaitFor([&] { return (session = ProbeSimulatorSession()) != nullptr; }))
-        << "the engine handed no session to the launcher: " << display->Output();
-    session->call("Run");
-    ASSERT_TRUE(xvfb::WaitFor([&] { return fs::exists(folder / "rc.out") && fs::file_size(folder / "rc.out") > 0; }))
-        << "the run wrote no listing";
 
     // The Probe tool turns on by itself once the run is over.
     QImage paletteAfter;
@@ -224,12 +249,6 @@ TEST_F(XvfbProbe, ProbeToolClickOnTheOutWireShowsItsTraceInTheViewer)
         paletteAfter = display->Screenshot().copy(probeButton);
         return imagecmp::CompareGrey(paletteAfter, paletteBefore).mean > 2.0;
     })) << "the palette's Probe tool still looks as before the run";
-    // The engine's window, a process of its own, may come up on a busy
-    // machine only after the run has begun, and then covers the pane: it is
-    // moved aside once it is there.
-    ASSERT_TRUE(xvfb::WaitFor([&] { return !display->WindowsNamed("Tessaly4").empty(); }))
-        << "the engine showed no window";
-    ASSERT_TRUE(UncoverPane(layout.pane, *pane)) << "the drawing's pane stays covered after the run";
 
     ASSERT_TRUE(display->Click(probeButton.center().x(), probeButton.center().y()));
     const QPoint outWire = *pane + layout.outWire;
@@ -241,6 +260,52 @@ TEST_F(XvfbProbe, ProbeToolClickOnTheOutWireShowsItsTraceInTheViewer)
     })) << "the viewer shows no trace v(out); its traces:\n"
         << traces;
     const fs::path kept = fs::temp_directory_path() / "drav5_xvfb_probe_shown.png";
+    display->Screenshot().save(QString::fromStdString(kept.string()));
+}
+
+// After the amplifier's AC run, Actions > Probe > AC Voltage/Current and a
+// click on the out wire: the viewer's graph shows the node's dB and phase,
+// and nothing else (no real part, no trace of what the dB and phase were
+// computed from).
+TEST_F(XvfbProbe, AnAcProbeShowsTheDecibelsAndThePhaseOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(UseProfile());
+    const PaneLayout layout = OffscreenLayout("amp.DWG");
+    ASSERT_FALSE(layout.pane.isNull()) << "the editor did not open the example offscreen";
+    ASSERT_FALSE(layout.outWire.isNull()) << "the example has no wire on node out";
+    const std::optional<QPoint> pane = StartAndSimulate("amp.DWG", layout);
+    ASSERT_TRUE(pane) << "the drawing's pane is not on the screen: " << display->Output();
+
+    // Actions > Probe > AC Voltage/Current, the second command of the submenu.
+    const QPoint emptyPaper = *pane + QPoint(8, 8);
+    ASSERT_TRUE(display->Click(emptyPaper.x(), emptyPaper.y()));
+    // An open menu is a window of its own with the program's name as its title.
+    const auto menuShows = [&] {
+        const std::vector<std::string> titles = display->WindowTitles();
+        return std::find(titles.begin(), titles.end(), "Drav5") != titles.end();
+    };
+    ASSERT_TRUE(display->Key("alt+a"));
+    ASSERT_TRUE(display->Key("p"));
+    ASSERT_TRUE(xvfb::WaitFor(menuShows)) << "Alt+A, P opened no menu";
+    ASSERT_TRUE(display->Key("Down"));
+    ASSERT_TRUE(display->Key("Return"));
+    ASSERT_TRUE(xvfb::WaitFor([&] { return !menuShows(); })) << "the menus stayed open after Return";
+    const QPoint outWire = *pane + layout.outWire;
+    ASSERT_TRUE(display->Click(outWire.x(), outWire.y()));
+    std::string traces;
+    const auto both = [&] {
+        traces = ProbeViewerTraceNames();
+        return HasLine(traces, "db_v(out)") && HasLine(traces, "ph_v(out)");
+    };
+    ASSERT_TRUE(xvfb::WaitFor(both)) << "the viewer shows no dB and phase of v(out); its traces:\n" << traces;
+    std::istringstream lines(traces);
+    std::vector<std::string> shown;
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            shown.push_back(line);
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"db_v(out)", "ph_v(out)"}));
+    const fs::path kept = fs::temp_directory_path() / "drav5_xvfb_ac_probe_shown.png";
     display->Screenshot().save(QString::fromStdString(kept.string()));
 }
 

@@ -18,6 +18,7 @@
 #include "schematic/shell/editor_app.h"
 #include "schematic/shell/main_frame_rules.h"
 #include "schematic/shell/preferences.h"
+#include "schematic/shell/print_file.h"
 #include "schematic/shell/recent_symbols.h"
 #include "schematic/shell/ui/about_sheet.h"
 #include "schematic/shell/ui/child_frame.h"
@@ -441,6 +442,20 @@ QPrinter& CDrav5App::Printer()
     if (!m_printer)
         m_printer = std::make_unique<QPrinter>();
     return *m_printer;
+}
+
+void CDrav5App::RunPrintPreview(const schematic::CDravDrawing& drawing, const std::function<void()>& runPreview)
+{
+    QPrinter& printer = Printer();
+    QString offered;
+    if (printer.outputFormat() == QPrinter::PdfFormat || QPrinterInfo::availablePrinterNames().isEmpty()) {
+        offered = platform::toQString(PdfPrintFile(drawing.GetPathName(), drawing.GetTitle(), m_lastChosenPdf));
+        printer.setOutputFileName(offered);
+    }
+    runPreview();
+    const QString written = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    if (!written.isEmpty() && written != offered)
+        m_lastChosenPdf = written.toStdString();
 }
 
 void CDrav5App::DoPrintSetup(QWidget* parent)

@@ -96,6 +96,11 @@ public:
     // Drops every drawing's changes (tests and a forced end).
     void DiscardAllModifications();
     QPrinter& Printer();
+    // Runs a print preview of the drawing. A print that goes to a PDF file
+    // (the printer writes PDF, or the system has no printer) is offered the
+    // file PdfPrintFile names; a file the user then chooses elsewhere sets
+    // the folder of the next offers.
+    void RunPrintPreview(const schematic::CDravDrawing& drawing, const std::function<void()>& runPreview);
     // What outlives one print preview (fit or tile, margins): one for the
     // program.
     schematic::PrintSession& PrintSettings() { return m_printSession; }
@@ -125,6 +130,7 @@ private:
     std::shared_ptr<korvalen::CInstanceObject> m_instance;
     bool m_instanceRegistered = false;
     std::unique_ptr<QPrinter> m_printer;
+    std::string m_lastChosenPdf; // the PDF file the user chose last, native
     schematic::PrintSession m_printSession;
     SplashState m_splashState;
     std::unique_ptr<CStartupSplashWnd> m_splash;

@@ -15,6 +15,7 @@
 #include "schematic/shell/ui/editor_shell_qt.h"
 #include "schematic/view/simulation_commands.h"
 #include "schematic/view/ui/drav_page_view.h"
+#include "schematic/view/ui/print_preview.h"
 
 #include <QAction>
 #include <QCursor>
@@ -228,6 +229,9 @@ bool CMainFrame::RunTimeMenuCommand(int id)
 void CMainFrame::BindPane(schematic::CChildFrame& frame, schematic::CDravPageView& view)
 {
     view.programPrinter = [this]() -> QPrinter& { return m_app.Printer(); };
+    view.runPreview = [this, &view](schematic::CDravPrintPreview& preview) {
+        m_app.RunPrintPreview(*view.GetPage()->GetDrawing(), [&preview] { preview.exec(); });
+    };
     view.printSession = [this]() -> schematic::PrintSession& { return m_app.PrintSettings(); };
     view.copyPageToClipboard = [this](schematic::CDravPageView& pane, bool shift, bool color) {
         CopyPagePicture(pane, shift, false, color);

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <string>
+
 namespace texteditor {
 namespace {
 
@@ -117,6 +122,109 @@ TEST(TextLayoutTest, TheHorizontalExtentGrowsInStepsAndNeverShrinks)
     EXPECT_EQ(GrownWidestLine(1000, 901), 1100);
     EXPECT_EQ(GrownWidestLine(1000, 1350), 1500);
     EXPECT_EQ(GrownWidestLine(1500, 10), 1500);
+}
+
+// Widths with a cost per run on top of the characters' (as a measure that
+// rounds each run would have), so the pieces a line is cut into show in the
+// sums; remembers the longest run it was handed.
+class PerRunMeasure final : public TextMeasure {
+public:
+    int RunWidth(std::string_view run) const override
+    {
+        longestRun = std::max(longestRun, run.size());
+        return run.empty() ? 0 : static_cast<int>(run.size()) * kCharW + 3;
+    }
+    mutable std::size_t longestRun = 0;
+};
+
+TEST(TextLayoutTest, RunsBetweenTabsAreMeasuredInPiecesFromTheirStart)
+{
+    const std::string text = std::string(1200, 'x') + "\t" + std::string(700, 'y');
+    const struct {
+        std::int32_t runStart;
+        std::int32_t column;
+        std::int32_t end;
+    } pieces[] = {
+        {0, 0, kMeasurePiece},    {0, 511, kMeasurePiece}, {0, 512, 2 * kMeasurePiece},     {0, 1100, 1200},
+        {1201, 1201, 1201 + 512}, {1201, 1800, 1901},      {100, 100, 100 + kMeasurePiece},
+    };
+    for (const auto& p : pieces)
+        EXPECT_EQ(PieceEnd(text, p.runStart, p.column), p.end) << p.runStart << " " << p.column;
+
+    const PerRunMeasure measure;
+    const struct {
+        std::int32_t count;
+        int width;
+    } extents[] = {
+        {0, 0},
+        {1, 13},
+        {512, 5123},
+        {513, 5123 + 13},             // a second piece begins at 512
+        {1200, 12000 + 3 * 3},        // three pieces: 512, 512, 176
+        {1201, 12040},                // the tab stops at the next multiple of 40
+        {1202, 12040 + 13},           // the run after the tab starts its own pieces
+        {1901, 12040 + 7000 + 2 * 3}, // 512 and 188
+        {5000, 12040 + 7000 + 2 * 3}, // beyond the text
+    };
+    for (const auto& e : extents)
+        EXPECT_EQ(TextExtent(measure, text, e.count, 40), e.width) << e.count;
+    EXPECT_LE(measure.longestRun, std::size_t(kMeasurePiece));
+}
+
+TEST(TextLayoutTest, ALongLineIsLaidOutFromItsStartToItsEnd)
+{
+    // One line of two million characters: its start and its end are there,
+    // reachable by the caret and by the pointer, and every place between
+    // maps to its column and back through the pieces.
+    const std::string head = "R1 in out 1k ";
+    const std::string tail = " the end";
+    std::string line = head;
+    for (int i = 0; line.size() < 2'000'000; ++i)
+        line += (i % 97 == 0 ? '\t' : char('a' + i % 26));
+    line += tail;
+    LineStore store;
+    store.LoadBytes(line);
+    ASSERT_EQ(store.LineCount(), 1);
+    const std::string_view text = store.LineText(0);
+    ASSERT_EQ(text.size(), line.size());
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+
+    const PerRunMeasure measure;
+    const ViewGeometry g = LayoutGeometry();
+    const auto length = static_cast<std::int32_t>(text.size());
+    const TextPos end{0, length};
+    const ViewPoint origin = ScrollToShow(store, measure, g, end, false);
+    const int endWidth = TextExtent(measure, text, length, g.tabWidth);
+    EXPECT_GT(endWidth, length * kCharW);
+    EXPECT_EQ(origin.x, endWidth + g.lineHeight - g.clientWidth + kTextMargin);
+    ViewGeometry atEnd = g;
+    atEnd.scrollX = origin.x;
+    const ViewPoint caret = PointFromPosition(store, measure, atEnd, end);
+    EXPECT_GE(caret.x, kTextMargin);
+    EXPECT_LE(caret.x, g.clientWidth);
+    EXPECT_EQ(PositionFromPoint(store, measure, atEnd, {g.clientWidth - 1, 3}).pos, end) << "right of the end";
+    EXPECT_EQ(PositionFromPoint(store, measure, g, {kTextMargin + 1, 3}).pos, (TextPos{0, 0})) << "the start";
+    EXPECT_GE(GrownWidestLine(kInitialWidestLine, endWidth + kTextMargin), endWidth + kTextMargin);
+
+    for (std::int32_t column : {1, 511, 512, 513, 100'000, 1'000'003, length - 1, length}) {
+        ViewGeometry scrolled = g;
+        scrolled.scrollX = std::max(0, TextExtent(measure, text, column, g.tabWidth) - 200);
+        const ViewPoint point = PointFromPosition(store, measure, scrolled, {0, column});
+        const HitResult hit = PositionFromPoint(store, measure, scrolled, {point.x, 3});
+        EXPECT_EQ(hit.pos, (TextPos{0, column})) << column;
+        EXPECT_EQ(hit.caret.x, point.x) << column;
+    }
+}
+
+TEST(TextLayoutTest, ExtentsOfImmenseLinesStayWithinAnInt)
+{
+    const FixedWidthMeasure wide(1'000'000);
+    const std::string text(5000, 'w');
+    EXPECT_EQ(TextExtent(wide, text, 5000, 40), kMaxTextExtent);
+    EXPECT_EQ(TextExtent(wide, text, 3, 40), 3'000'000);
+    EXPECT_EQ(GrownWidestLine(1000, INT32_MAX), INT32_MAX);
+    EXPECT_EQ(GrownWidestLine(1000, 1'000'050), 1'000'200);
 }
 
 std::string RunsText(const std::vector<PaintRun>& runs)

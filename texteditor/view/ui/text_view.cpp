@@ -39,9 +39,26 @@ std::string BytesOf(const QString& text)
 
 } // namespace
 
+QFont LayoutFont(QFont font)
+{
+    font.setKerning(false);
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    return font;
+}
+
+QtFontMeasure::QtFontMeasure(const QFont& font)
+{
+    const QFontMetricsF metrics(LayoutFont(font));
+    for (std::size_t byte = 0; byte < advances_.size(); ++byte)
+        advances_[byte] = metrics.horizontalAdvance(QChar(char16_t(byte)));
+}
+
 int QtFontMeasure::RunWidth(std::string_view run) const
 {
-    return run.empty() ? 0 : metrics_.horizontalAdvance(Latin1(run));
+    qreal width = 0;
+    for (const char c : run)
+        width += advances_[static_cast<unsigned char>(c)];
+    return qRound(width);
 }
 
 CLexmo5View::CLexmo5View(CLexmo5Doc& doc, TextViewShared& shared, QWidget* parent)
@@ -80,7 +97,7 @@ ViewEditor& CLexmo5View::Ed() const
 
 void CLexmo5View::SetDisplayFont(const QFont& font)
 {
-    font_ = font;
+    font_ = LayoutFont(font);
     measure_ = std::make_unique<QtFontMeasure>(font_);
     const QFontMetrics metrics(font_);
     geometry_.lineHeight = std::max(1, metrics.height() + metrics.leading());
@@ -192,8 +209,9 @@ void CLexmo5View::paintEvent(QPaintEvent* event)
 
 // Draws the line's runs from its start, keeping the x of each column as it
 // goes so that tabs line up whatever run they are in; stops at the window's
-// right edge, so a very long line costs only what shows. Backgrounds go
-// first, then the text of every segment between tabs.
+// right edge, and only the pieces that show are drawn, so a very long line
+// costs one pass of measuring up to what shows. Backgrounds go first, then
+// the text of every measured piece (PieceEnd) that shows.
 void CLexmo5View::PaintLine(QPainter& painter, std::int32_t line, int y)
 {
     const std::string_view text = Ed().Store().LineText(line);
@@ -212,6 +230,7 @@ void CLexmo5View::PaintLine(QPainter& painter, std::int32_t line, int y)
     std::vector<Segment> segments;
     int x = 0; // from the text margin
     std::int32_t column = 0;
+    std::int32_t runStart = 0; // where the characters since the last tab begin
     painter.setClipRect(QRect(kTextMargin, y, right - kTextMargin, lh));
     for (const PaintRun& run : runs) {
         const int runX = x;
@@ -221,11 +240,10 @@ void CLexmo5View::PaintLine(QPainter& painter, std::int32_t line, int y)
                 ++column;
             } else if (text[std::size_t(column)] == '\t') {
                 x = (x / geometry_.tabWidth + 1) * geometry_.tabWidth;
-                ++column;
+                runStart = ++column;
             } else {
-                std::int32_t segmentEnd = column;
-                while (segmentEnd < std::min(run.end, length) && text[std::size_t(segmentEnd)] != '\t')
-                    ++segmentEnd;
+                // One measured piece at most, as the layout measures it.
+                const std::int32_t segmentEnd = std::min(PieceEnd(text, runStart, column), run.end);
                 const int width =
                     measure_->RunWidth(text.substr(std::size_t(column), std::size_t(segmentEnd - column)));
                 if (left + x + width >= kTextMargin)

@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QTimer>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -31,14 +32,22 @@ struct TextViewShared {
 };
 
 // Widths from a Qt font, characters taken as Latin-1 bytes.
+// The font is drawn without kerning or shaping (LayoutFont), so a run is
+// as wide as its characters' advances together: each byte's advance is
+// taken from the font once, and a run of any length is measured in one pass
+// over its bytes.
 class QtFontMeasure final : public TextMeasure {
 public:
-    explicit QtFontMeasure(const QFont& font) : metrics_(font) {}
+    explicit QtFontMeasure(const QFont& font);
     int RunWidth(std::string_view run) const override;
 
 private:
-    QFontMetrics metrics_;
+    std::array<qreal, 256> advances_{};
 };
+
+// The font as the view draws it: without kerning and without shaping, so
+// that what QtFontMeasure measures is where the characters are drawn.
+QFont LayoutFont(QFont font);
 
 // The per-view search state: what Find Again, Find Last and Replace use.
 struct ViewSearchState {

@@ -276,6 +276,9 @@ TEST_F(Commands, TheZoomAndNormalButtonsSwitchTheGraphsToolAndShowIt)
 
     click(viewerdlg::kMenuZoomCursor);
     EXPECT_TRUE(view->ZoomCursorOn());
+    // A second click on the tool in use keeps it: the box still zooms.
+    click(viewerdlg::kMenuZoomCursor);
+    EXPECT_TRUE(view->ZoomCursorOn());
     EXPECT_TRUE(checked(viewerdlg::kMenuZoomCursor));
     EXPECT_FALSE(checked(viewerdlg::kMenuNormalCursor));
     const graph::CGraphTrace* trace = doc.CurrentPlot()->GetCurrentTrace();
@@ -294,6 +297,8 @@ TEST_F(Commands, TheZoomAndNormalButtonsSwitchTheGraphsToolAndShowIt)
 
     click(viewerdlg::kMenuNormalCursor);
     EXPECT_FALSE(view->ZoomCursorOn()) << "the arrow is the select tool again";
+    click(viewerdlg::kMenuNormalCursor);
+    EXPECT_FALSE(view->ZoomCursorOn()) << "and stays so when clicked again";
     EXPECT_TRUE(checked(viewerdlg::kMenuNormalCursor));
     EXPECT_FALSE(checked(viewerdlg::kMenuZoomCursor));
 

@@ -10,14 +10,20 @@
 #include "viewer/document/script_bridge.h"
 #include "viewer/document/viewer_program.h"
 
+#include "viewer/graph/graph_plot.h"
+#include "viewer/graph/graph_trace.h"
+
 #include <QGuiApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <set>
 #include <sstream>
 
@@ -42,10 +48,10 @@ public:
         active = made.back().get();
         return active;
     }
-    void RunScript(graphdoc::CTrovaDoc& document, const std::string& text) override
+    void RunScript(graphdoc::CTrovaDoc& document, const std::string& text, graphdoc::SourceReads reads) override
     {
         calls += "run;";
-        document.Bridge()->ExecuteShown(text);
+        document.Bridge()->ExecuteShown(text, reads);
     }
     bool SelectAnalysis(const std::string& name, bool exact) override
     {
@@ -141,6 +147,75 @@ TEST_F(ProbeFixture, PlotWithoutADocumentMakesOneAndATraceAppears)
     probe->invoke("PlotVB", platform::CallKind::Method, {Variant::fromString("let w = t * 3\r\nplot w")});
     EXPECT_EQ(host.calls, "new;run;run;");
     EXPECT_EQ(host.made.size(), 1u);
+}
+
+// The editor's probe scripts over a run's results: an AC probe shows the
+// phase and the dB of the node in one plot area and nothing else (the
+// vectors the assignments read are values, not traces); a transient probe
+// shows the vector it plots. The data source answers a node's voltage by
+// its name, with or without the analysis prefix and the v( ) around it.
+TEST_F(ProbeFixture, ProbeScriptsShowWhatTheyPlotAndNothingElse)
+{
+    const std::vector<double> frequency = {10, 100, 1000, 10000};
+    const std::vector<script::cplx> out = {{0.1, 0.4}, {0.22, 0.413}, {0.5, 0.1}, {0.6, 0}};
+    shell.source_reader = [&](const std::string&, const std::string& y) {
+        graphdoc::ViewerShell::SourceVectorRead read;
+        const std::string name = y.substr(y.find('.') == std::string::npos ? 0 : y.find('.') + 1);
+        if (name != "v(out)" && name != "out") {
+            read.reason = "no such vector";
+            return read;
+        }
+        graph::ImportedPlot data;
+        data.plot_name = "ac1";
+        graph::ImportedColumn x;
+        x.name = "frequency";
+        x.real = frequency;
+        x.minimum = frequency.front();
+        x.maximum = frequency.back();
+        graph::ImportedColumn v;
+        v.name = name;
+        v.unit_kind = 2;
+        v.complex = true;
+        v.complex_values = out;
+        data.columns = {x, v};
+        read.trace = new graph::CGraphTrace(data, 0);
+        return read;
+    };
+    const struct {
+        const char* script;
+        std::vector<std::string> traces;
+    } cases[] = {
+        {"ph_v(out) = phaseextend(phase(ac1.v(out)))\r\nplot ph_v(out)\r\ndb_v(out) = db(ac1.v(out))\r\nplot "
+         "db_v(out)\r\n",
+         {"db_v(out)", "ph_v(out)"}},
+        {"plot ac1.v(out)\r\n", {"v(out)"}},
+    };
+    for (const auto& c : cases) {
+        host.active = nullptr;
+        std::string script = c.script;
+        probe->invoke("Plot", platform::CallKind::Method,
+                      {Variant::fromStringRef(&script), Variant::fromInt(0), Variant::fromInt(0)});
+        ASSERT_NE(host.active, nullptr) << c.script;
+        std::list<graph::CGraphPlot*> plots = host.active->Plots();
+        plots.insert(plots.end(), host.active->PendingPlots().begin(), host.active->PendingPlots().end());
+        ASSERT_EQ(plots.size(), 1u) << c.script << ": " << plots.size() << " plot areas";
+        std::vector<std::string> shown;
+        for (const graph::CGraphTrace* trace : plots.front()->Traces())
+            shown.push_back(trace->GetVectorName(1));
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, c.traces) << c.script;
+    }
+    // The dB and phase traces hold 20 log10 |v(out)| and its angle in degrees
+    // at each frequency.
+    const graph::CGraphPlot* ac = host.made.front()->Plots().front();
+    const graph::CGraphTrace* db = ac->FindTraceByName("db_v(out)");
+    ASSERT_NE(db, nullptr);
+    const graph::CGraphTrace* phase = ac->FindTraceByName("ph_v(out)");
+    ASSERT_NE(phase, nullptr);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        EXPECT_NEAR(db->GetValue(1, static_cast<int>(i), false), 20 * std::log10(std::abs(out[i])), 1e-9) << i;
+        EXPECT_NEAR(phase->GetValue(1, static_cast<int>(i), false), std::arg(out[i]) * 180 / M_PI, 1e-9) << i;
+    }
 }
 
 TEST_F(ProbeFixture, PlotDoesNothingWhenNoDocumentCanBeMade)

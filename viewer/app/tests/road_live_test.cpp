@@ -277,8 +277,9 @@ TEST_F(LiveRoad, AViewerStartedWhileTheEngineServesOpensTheRunningSimulation)
 }
 
 // The graph of v(out) stays open while the deck's stop time goes from 5 ms to
-// 10 ms and the drawing asks for a run: once it has ended, the graph's run
-// shows the new span (by default in an updated document, which is active).
+// 10 ms and the drawing asks for a run: once it has ended, the same graph
+// shows the new span (in the default update mode too, whose New Document
+// is for the update command) and no document is opened.
 TEST_F(LiveRoad, ARunOfTheDrawingWithALongerStopTimeShowsItsSpanInTheOpenGraph)
 {
     ASSERT_NO_FATAL_FAILURE(SimulateAndRun());
@@ -295,6 +296,8 @@ TEST_F(LiveRoad, ARunOfTheDrawingWithALongerStopTimeShowsItsSpanInTheOpenGraph)
     ASSERT_TRUE(WaitForEvent([&] { return XSpan(*app_->GetActiveDocument()) > 9e-3; }))
         << "the open graph still ends at " << XSpan(*app_->GetActiveDocument()) << " s; " << Situation()
         << "; output: " << app_->MainFrame()->OutputText();
+    EXPECT_EQ(app_->GetActiveDocument(), doc) << "the run's graph is updated in its own window";
+    EXPECT_EQ(app_->Program().Documents().size(), 1u);
 }
 
 } // namespace

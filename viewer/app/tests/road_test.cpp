@@ -108,10 +108,11 @@ double XSpan(const graphdoc::CTrovaDoc& doc)
 // A graph of v(out) made in Add Waveform from the 5 ms run; the deck then
 // runs for 10 ms and then for 15 ms, each time writing the same listing.
 // Once the Add Waveform window has reloaded it, the graph takes each run:
-// its own trace replaced (update mode 0) or a new document (mode 2, the
-// default). The second update reads the script the first one left, so the
-// traces' stored source lines must stay whole lines. The autoscaled x axis
-// takes the run's span and nothing is reported.
+// its own trace replaced in its own document, in update mode 0 as in mode
+// 2 (the default, whose New Document is for the update command). The
+// second update reads the script the first one left, so the traces' stored
+// source lines must stay whole lines. The autoscaled x axis takes the
+// run's span and nothing is reported.
 TEST_F(Road, LongerRunsOfTheListingAreShownInTheUpdateModes)
 {
     const fs::path folder = fs::temp_directory_path() / ("trova_rerun_" + std::to_string(::getpid()));
@@ -135,7 +136,7 @@ TEST_F(Road, LongerRunsOfTheListingAreShownInTheUpdateModes)
             EXPECT_EQ(app->MainFrame()->OutputText(), "");
             graphdoc::CTrovaDoc* shown = app->GetActiveDocument();
             ASSERT_NE(shown, nullptr);
-            EXPECT_EQ(mode == 0, shown == doc);
+            EXPECT_EQ(shown, doc) << "no document is opened";
             const std::string script = shown->ExportDocumentScript();
             ASSERT_EQ(shown->Plots().size(), 1u) << script;
             ASSERT_EQ(shown->Plots().front()->Traces().size(), 1u) << script;

@@ -1,8 +1,9 @@
 // The real program under Xvfb, driven by real mouse and key events: the
 // tool bar's Zoom button and a dragged box zoom the graph to the box, the
 // Normal (arrow) button brings back the pan of a drag; Ctrl+R typed in the
-// Commands window runs its script. What the graph shows is read back through
-// scripts that write the axes' limits to a file.
+// Commands window runs its script; the wheel and the zoom keys zoom about
+// the pointer; Help > About shows its sheet. What the graph shows is read
+// back through scripts that write the axes' limits to a file.
 #include "viewer/app/tests/xvfb_viewer.h"
 
 #include "testsupport/test_main.h"
@@ -14,8 +15,10 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 namespace trova {
 namespace {
@@ -23,10 +26,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // Where the default layout of a 1024 x 768 main window puts the tool bar's
-// Normal and Zoom buttons and the Commands window's editor.
+// Normal and Zoom buttons, the Commands window's editor and the Help menu.
 const QPoint kNormalButton(226, 36);
 const QPoint kZoomButton(248, 36);
 const QPoint kCommandEditor(770, 640);
+const QPoint kHelpMenu(403, 8);
 
 struct ScreenLimits {
     double x_min = 0, x_max = 0, y_min = 0, y_max = 0;
@@ -132,6 +136,88 @@ TEST_F(XvfbTools, TheZoomButtonAndADraggedBoxZoomTheGraphAndTheArrowPansAgain)
     EXPECT_NEAR(panned->XSpan(), zoomed->XSpan(), zoomed->XSpan() * 1e-6) << "a pan keeps the span";
     EXPECT_LT(panned->x_min, zoomed->x_min) << "dragged right, the axis shows earlier times";
     EXPECT_DOUBLE_EQ(panned->y_min, zoomed->y_min);
+}
+
+// The wheel, plain or with Ctrl, and the zoom keys (+, Ctrl+-, Page Up,
+// Page Down) zoom the graph about the pointer: the time under the pointer
+// keeps its place on the x axis while the axis' span shrinks or grows.
+TEST_F(XvfbTools, TheWheelAndTheZoomKeysZoomAboutThePointer)
+{
+    StartProgram();
+    RunScript("load \"" + WriteWave() + "\"\r\nplot v(out)\r\n");
+    const std::optional<Frame> frame = ShownFrame();
+    ASSERT_TRUE(frame) << "no plot on the screen";
+    std::optional<ScreenLimits> now = ReadLimits();
+    ASSERT_TRUE(now);
+    const QPoint pointer = frame->At(0.25, 0.5);
+    struct Step {
+        const char* what;
+        std::function<bool()> input;
+        double span_ratio; // the x span after the step over the one before
+    };
+    const std::vector<Step> steps = {
+        {"the wheel turned away a notch", [&] { return display_->Wheel(pointer.x(), pointer.y(), 1); }, 0.8},
+        {"and another", [&] { return display_->Wheel(pointer.x(), pointer.y(), 1); }, 0.8},
+        {"Ctrl and the wheel toward the user", [&] { return display_->Wheel(pointer.x(), pointer.y(), -1, "ctrl"); },
+         1.25},
+        {"+", [&] { return display_->Key("plus"); }, 0.5},
+        {"Page Down", [&] { return display_->Key("Next"); }, 2},
+        {"Ctrl+-", [&] { return display_->Key("ctrl+minus"); }, 2},
+        {"Page Up", [&] { return display_->Key("Prior"); }, 0.5},
+    };
+    // The graph window takes the keys once clicked (the arrow tool: a
+    // click selects, it does not pan).
+    ASSERT_TRUE(display_->Click(pointer.x(), pointer.y()));
+    for (const Step& step : steps) {
+        // Where the pointer stands on the x axis of the graph shown now (the
+        // plot's frame follows the width of its tick labels); a pixel of the
+        // frame is the tolerance.
+        const ScreenLimits before = *now;
+        const std::optional<Frame> shown = ShownFrame();
+        ASSERT_TRUE(shown) << step.what;
+        const double width = shown->right - shown->left;
+        const double share = (pointer.x() - shown->left) / width;
+        const double time_at_pointer = before.x_min + share * before.XSpan();
+        ASSERT_TRUE(step.input()) << step.what;
+        now = LimitsChangedFrom(before);
+        ASSERT_TRUE(now) << step.what;
+        Keep("trova_xvfb_wheel.png");
+        EXPECT_NEAR(now->XSpan() / before.XSpan(), step.span_ratio, 0.01) << step.what;
+        EXPECT_NEAR((time_at_pointer - now->x_min) / now->XSpan(), share, 2 / width)
+            << step.what << ": the time under the pointer stays";
+    }
+}
+
+TEST_F(XvfbTools, HelpAboutShowsTheAboutSheetOnce)
+{
+    StartProgram();
+    for (int round = 1; round <= 2; ++round) {
+        const std::string shown = "round " + std::to_string(round);
+        ASSERT_TRUE(display_->Click(kHelpMenu.x(), kHelpMenu.y())) << shown;
+        ASSERT_TRUE(display_->Key("Up")) << shown;
+        ASSERT_TRUE(display_->Key("Return")) << shown;
+        // The sheet, or the end of a viewer that crashed.
+        std::string about;
+        xvfb::WaitFor([&] {
+            const std::vector<std::string> ids = display_->WindowsNamed("About Plotvane");
+            about = ids.empty() ? std::string() : ids.back();
+            return !about.empty() || !platform::isObjectRunning(kProbe);
+        });
+        if (about.empty())
+            Keep("trova_xvfb_about.png");
+        ASSERT_FALSE(about.empty()) << shown
+                                    << ": no About sheet (screen kept in trova_xvfb_about.png): " << display_->Output();
+        ASSERT_TRUE(display_->FocusWindow(about)) << shown;
+        ASSERT_TRUE(display_->Key("Return")) << shown;
+        ASSERT_TRUE(xvfb::WaitFor([&] { return display_->WindowsNamed("About Plotvane").empty(); }))
+            << shown << ": OK did not close the sheet";
+        // A script's round trip: whatever the menu item set off has run.
+        const fs::path marker = folder_ / ("about" + std::to_string(round) + ".raw");
+        RunScript("let about = 1\r\nwrite \"" + marker.string() + "\" about\r\n");
+        ASSERT_TRUE(xvfb::WaitFor([&] { return fs::exists(marker); })) << shown << ": " << display_->Output();
+        EXPECT_TRUE(display_->WindowsNamed("About Plotvane").empty()) << shown << ": a second sheet";
+        EXPECT_TRUE(platform::isObjectRunning(kProbe)) << shown;
+    }
 }
 
 TEST_F(XvfbTools, CtrlRInTheCommandsWindowRunsItsScript)

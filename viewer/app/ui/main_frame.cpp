@@ -137,7 +137,11 @@ QAction* CMainFrame::AddCommand(QMenu* menu, int id, const QString& text, void (
         shown = text.left(tab);
         keys = text.mid(tab + 1);
     }
-    QAction* action = menu->addAction(shown);
+    // The frame owns its command actions: a menu whose tail is rebuilt from
+    // folder entries (Help, Calculator) drops the actions it shows and
+    // deletes only its own, so commands_ never points at a deleted action.
+    auto* action = new QAction(shown, this);
+    menu->addAction(action);
     action->setData(id);
     if (!keys.isEmpty())
         action->setShortcut(QKeySequence(keys));
@@ -476,6 +480,10 @@ void CMainFrame::OnMenuCommand(unsigned id)
     if (viewerdlg::IsViewCommand(static_cast<int>(id))) {
         if (viewerdlg::CGraphView* view = ActiveGraphView())
             view->RunViewCommand(static_cast<int>(id));
+        // A click on the tool in use changes nothing: its button shows the
+        // view's tool again.
+        if (tool_bar_)
+            tool_bar_->UpdateCommandStates();
         return;
     }
     if (IsObsoleteButton(id)) {
@@ -491,12 +499,6 @@ void CMainFrame::RefreshScriptMenus()
 {
     viewershell::BuildScriptMenus(menus_, FindCalculatorMenu(), FindHelpMenu(),
                                   [this](unsigned id) { OnMenuCommand(id); });
-    if (QAction* about = nullptr; (about = Command(cmd::AppAbout)) != nullptr) {
-        // The rebuilt Help menu ends with its own About item.
-        for (QAction* item : FindHelpMenu()->actions())
-            if (item != about && item->text() == about->text())
-                connect(item, &QAction::triggered, this, &CMainFrame::ShowAbout, Qt::UniqueConnection);
-    }
     if (tool_bar_)
         tool_categories_ = viewershell::SetUpToolBarCommands(*tool_bar_, menus_, app_.InstallRoot());
 }

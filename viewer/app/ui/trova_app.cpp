@@ -853,10 +853,10 @@ void CTrovaApp::MouseMovedOverGraph(graphdoc::CTrovaDoc&)
 
 // --- ProbeHost ---------------------------------------------------------------------------
 
-void CTrovaApp::RunScript(graphdoc::CTrovaDoc& document, const std::string& text)
+void CTrovaApp::RunScript(graphdoc::CTrovaDoc& document, const std::string& text, graphdoc::SourceReads reads)
 {
     if (document.Bridge())
-        document.Bridge()->ExecuteShown(text);
+        document.Bridge()->ExecuteShown(text, reads);
 }
 
 bool CTrovaApp::SelectAnalysis(const std::string& name, bool exact)
@@ -881,8 +881,9 @@ void CTrovaApp::ShowRunResults(std::filesystem::file_time_type run_started)
     const std::string results = frame_->AddTraceDialog()->Model().GetSourcePath(true);
     if (results.empty())
         return;
-    // An update in the "add updated document" mode opens documents of its
-    // own: only those open before it take the results.
+    // The documents open when the run ended take its results, each in its
+    // own window; the list is taken first, as a document's update script
+    // may open or close documents.
     std::vector<graphdoc::CTrovaDoc*> open;
     for (const auto& document : documents_)
         open.push_back(document.get());

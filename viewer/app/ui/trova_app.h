@@ -183,7 +183,7 @@ public:
     bool HasMainWindow() const override { return frame_ != nullptr; }
     graphdoc::CTrovaDoc* ActiveDocument() override { return GetActiveDocument(); }
     graphdoc::CTrovaDoc* MakeNewDocument() override { return OnFileNew(); }
-    void RunScript(graphdoc::CTrovaDoc& document, const std::string& text) override;
+    void RunScript(graphdoc::CTrovaDoc& document, const std::string& text, graphdoc::SourceReads reads) override;
     bool SelectAnalysis(const std::string& name, bool exact) override;
     void ReloadSource() override;
     std::string FilterProgId() const override { return AddTraceFilterProgId(); }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCursor>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QSvgGenerator>
+#include <QWheelEvent>
 
 namespace viewerdlg {
 
@@ -85,6 +87,20 @@ constexpr LabelItem kLabelItems[] = {
     {35041, "Cursor 0-1 Delta &Y"},
 };
 
+// The zoom keys: + (or =) and Page Up zoom in, - and Page Down out, with
+// or without Ctrl; none for any other key.
+std::optional<double> zoom_key_factor(int qt_key)
+{
+    switch (qt_key) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+    case Qt::Key_PageUp: return kKeyZoomIn;
+    case Qt::Key_Minus:
+    case Qt::Key_PageDown: return kKeyZoomOut;
+    default: return std::nullopt;
+    }
+}
+
 } // namespace
 
 int VirtualKeyOf(int qt_key)
@@ -98,6 +114,8 @@ int VirtualKeyOf(int qt_key)
     case Qt::Key_Shift: return graphdoc::kKeyShift;
     case Qt::Key_Control: return graphdoc::kKeyControl;
     case Qt::Key_Escape: return graphdoc::kKeyEscape;
+    case Qt::Key_PageUp: return graphdoc::kKeyPageUp;
+    case Qt::Key_PageDown: return graphdoc::kKeyPageDown;
     case Qt::Key_Home: return graphdoc::kKeyHome;
     case Qt::Key_Left: return graphdoc::kKeyLeft;
     case Qt::Key_Up: return graphdoc::kKeyUp;
@@ -381,15 +399,54 @@ void CGraphView::keyPressEvent(QKeyEvent* event)
             ZoomCursorEnded();
         return;
     }
-    const unsigned flags = key_flags(event->modifiers(), {});
-    const int key = VirtualKeyOf(event->key());
-    if (key != 0) {
-        document_.OnKeyDown(key, event->isAutoRepeat() ? 2 : 1, flags);
+    const std::optional<double> zoom = zoom_key_factor(event->key());
+    // A script bound to a zoom key takes it first; with Ctrl the key zooms.
+    const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
+    if (zoom && ctrl) {
+        ZoomAtPointer(*zoom);
         return;
     }
-    const QString text = event->text();
+    if (!PassKeyToDocument(*event) && zoom)
+        ZoomAtPointer(*zoom);
+}
+
+// The document's key handler, or the script hot key of a character;
+// whether either took the key.
+bool CGraphView::PassKeyToDocument(const QKeyEvent& event)
+{
+    const unsigned flags = key_flags(event.modifiers(), {});
+    if (const int key = VirtualKeyOf(event.key()); key != 0)
+        return document_.OnKeyDown(key, event.isAutoRepeat() ? 2 : 1, flags);
+    const QString text = event.text();
     if (!text.isEmpty() && text.at(0).unicode() < 0x100)
-        program_.Shell().ScriptHotKey(text.at(0).unicode(), 1, flags);
+        return program_.Shell().ScriptHotKey(text.at(0).unicode(), 1, flags);
+    return false;
+}
+
+// Plain or with Ctrl, the wheel zooms the plot under the pointer about it.
+void CGraphView::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta == 0) {
+        event->ignore();
+        return;
+    }
+    ZoomAt(point_of(event->position()), WheelZoomFactor(delta));
+    event->accept();
+}
+
+void CGraphView::ZoomAtPointer(double factor)
+{
+    const QPoint pointer = mapFromGlobal(QCursor::pos());
+    ZoomAt(rect().contains(pointer) ? platform::Point32{pointer.x(), pointer.y()} : platform::Point32{-1, -1}, factor);
+}
+
+void CGraphView::ZoomAt(const platform::Point32& point, double factor)
+{
+    if (!document_.ZoomAtPoint(point, factor))
+        return;
+    document_.RefreshViewsAndScaling();
+    Refresh();
 }
 
 void CGraphView::DrawBand(const platform::Rect32& band)
@@ -443,11 +500,15 @@ void CGraphView::ZoomCursorEnded()
     emit ZoomCursorChanged(false);
 }
 
+// The tool bar's Zoom and Normal tools choose a tool: a second click on the
+// tool in use keeps it (a toggle would turn the zoom box into a pan, and
+// Normal into the zoom cursor).
 bool CGraphView::RunViewCommand(int id)
 {
     if (!IsViewCommand(id))
         return false;
-    ToggleZoomCursor();
+    if (model_.ZoomCursor() != (id == kMenuZoomCursor))
+        ToggleZoomCursor();
     return true;
 }
 
@@ -620,6 +681,11 @@ std::unique_ptr<QMenu> CGraphView::BuildContextMenu(const QPoint& release_point)
 
 void CGraphView::RunMenuCommand(int id)
 {
+    // The menu's "Zoom Cursor" is a check item: it turns the cursor off too.
+    if (id == kMenuZoomCursor) {
+        ToggleZoomCursor();
+        return;
+    }
     if (RunViewCommand(id))
         return;
     if (id == kMenuTraceProperties || id == kMenuTextLabel || id == kMenuAutoLabelCursor0 ||

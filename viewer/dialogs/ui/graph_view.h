@@ -53,7 +53,8 @@ public:
     // The zoom cursor's toggle (menu "&Zoom Cursor").
     void ToggleZoomCursor();
     // The view's own commands of the tool bar and menus: the Zoom and Normal
-    // tools (both toggle the zoom cursor); false for any other id.
+    // tools (Zoom turns the zoom cursor on, Normal off); false for any other
+    // id.
     bool RunViewCommand(int id);
     // Their states now (enabled, checked); none for any other id.
     std::optional<MenuItemState> ViewCommandState(int id) const;
@@ -97,6 +98,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -117,6 +119,11 @@ private:
     void ReleaseZoom(const QPoint& point);
     void ZoomCursorEnded();
     void RunMenuCommand(int id);
+    bool PassKeyToDocument(const QKeyEvent& event);
+    // The zoom of the wheel and the keys about a point of the view (about
+    // the current plot's middle for a point outside every plot).
+    void ZoomAtPointer(double factor);
+    void ZoomAt(const platform::Point32& point, double factor);
 
     graphdoc::CTrovaDoc& document_;
     graphdoc::ViewerProgram& program_;

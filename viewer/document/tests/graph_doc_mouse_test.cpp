@@ -446,6 +446,28 @@ TEST_F(MouseTest, ZoomClickShowsAllDataOnceThenReportsNoChange)
     EXPECT_EQ(v1->AxisMinimum(1), low);
 }
 
+// The wheel's zoom: the plot under the point becomes current and zooms
+// about it; a point outside every plot zooms the current plot about its
+// middle.
+TEST_F(MouseTest, ZoomAtAPointScalesThePlotUnderItAboutIt)
+{
+    const Point32 p = at(*v1, 1.0, 1.0);
+    const double x_at = v1->PixelToValue(0, p.x), y_at = v1->PixelToValue(1, p.y);
+    const double x_span = v1->AxisMaximum(0) - v1->AxisMinimum(0);
+    EXPECT_TRUE(doc().ZoomAtPoint(p, 0.5));
+    EXPECT_DOUBLE_EQ(v1->AxisMaximum(0) - v1->AxisMinimum(0), x_span / 2);
+    EXPECT_DOUBLE_EQ(v1->PixelToValue(0, p.x), x_at);
+    EXPECT_DOUBLE_EQ(v1->PixelToValue(1, p.y), y_at);
+    EXPECT_TRUE(doc().ZoomAtPoint(p, 2));
+    EXPECT_DOUBLE_EQ(v1->AxisMaximum(0) - v1->AxisMinimum(0), x_span);
+
+    const double middle_x = (v1->AxisMinimum(0) + v1->AxisMaximum(0)) / 2;
+    EXPECT_TRUE(doc().ZoomAtPoint({-1, -1}, 0.5));
+    EXPECT_EQ(doc().CurrentPlot(), plot);
+    EXPECT_NEAR((v1->AxisMinimum(0) + v1->AxisMaximum(0)) / 2, middle_x, x_span / plot->width);
+    EXPECT_NEAR(v1->AxisMaximum(0) - v1->AxisMinimum(0), x_span / 2, 1e-12);
+}
+
 // ---------------------------------------------------------------------------
 // Keys
 
@@ -483,6 +505,16 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"left", graphdoc::kKeyLeft, 0, true, {graphdoc::kCommandCursor1Left}, {}},
                       KeyCase{"right", graphdoc::kKeyRight, 0, true, {graphdoc::kCommandCursor1Right}, {}},
                       KeyCase{"home", graphdoc::kKeyHome, 0, true, {graphdoc::kCommandResetCursors}, {}},
+                      KeyCase{"f3", graphdoc::kKeyF1 + 2, 0, true, {graphdoc::kCommandMoveCursor0ToX}, {}},
+                      KeyCase{"f4", graphdoc::kKeyF1 + 3, 0, true, {graphdoc::kCommandMoveCursor1ToX}, {}},
+                      KeyCase{"f5", graphdoc::kKeyF1 + 4, 0, true, {graphdoc::kCommandGetYCursor0}, {}},
+                      KeyCase{"f7", graphdoc::kKeyF1 + 6, 0, true, {graphdoc::kCommandGetXCursor0}, {}},
+                      KeyCase{"f10", graphdoc::kKeyF1 + 9, 0, true, {graphdoc::kCommandGetXDelta}, {}},
+                      KeyCase{"f12", graphdoc::kKeyF1 + 11, 0, true, {graphdoc::kCommandCursor0Right}, {}},
+                      KeyCase{"f2_is_a_hot_key", graphdoc::kKeyF1 + 1, 0, false, {}, {graphdoc::kKeyF1 + 1}},
+                      KeyCase{"f13_is_a_hot_key", graphdoc::kKeyF1 + 12, 0, false, {}, {graphdoc::kKeyF1 + 12}},
+                      KeyCase{"shift_f4_is_a_hot_key", graphdoc::kKeyF1 + 3, kShift, false, {}, {graphdoc::kKeyF1 + 3}},
+                      KeyCase{"page_up_is_a_hot_key", graphdoc::kKeyPageUp, 0, false, {}, {graphdoc::kKeyPageUp}},
                       KeyCase{"shift_left_is_a_hot_key", graphdoc::kKeyLeft, kShift, false, {}, {graphdoc::kKeyLeft}},
                       KeyCase{"letter_is_a_hot_key", 'Q', 0, false, {}, {'Q'}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });

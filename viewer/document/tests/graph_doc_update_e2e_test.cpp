@@ -204,9 +204,9 @@ double x_span(const graph::CGraphPlot& plot)
 }
 
 // A run that rewrote the raw file a document loads, now for 2 ms instead of
-// 1 ms: the document updates in the selected mode ("update current
-// document", or the default "add updated document") and its autoscaled x
-// axis takes the new span. The run's results may also be named as the
+// 1 ms: the document updates in place whatever the selected mode ("update
+// current document", or the default "add updated document", which opens
+// no document here) and its autoscaled x axis takes the new span. The run's results may also be named as the
 // listing beside that file (the same name, another extension).
 TEST(NewResults, ARunOfTheDocumentsFileShowsTheNewSpan)
 {
@@ -216,7 +216,7 @@ TEST(NewResults, ARunOfTheDocumentsFileShowsTheNewSpan)
         std::size_t shown_traces;
         bool named_as_listing;
     };
-    for (const Case& c : {Case{0, 1, 1, false}, Case{2, 2, 1, false}, Case{2, 2, 1, true}}) {
+    for (const Case& c : {Case{0, 1, 1, false}, Case{2, 1, 1, false}, Case{2, 1, 1, true}}) {
         SCOPED_TRACE(c.mode);
         simulate_rc("1k");
         Documents documents;

@@ -12,6 +12,7 @@
 
 #include <bit>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -462,6 +463,52 @@ TEST_F(PlotCursors, ZoomToARectangle)
     EXPECT_EQ(a->AxisMinimum(1), 5);
     EXPECT_EQ(a->AxisMaximum(1), 10);
     EXPECT_EQ(b->AxisMaximum(1), 20) << "not the current trace";
+}
+
+// The wheel's zoom: the ranges scale about the values under the point, so
+// that they stay under it; zooming out by the inverse factor gives back the
+// limits. A factor that is no zoom, or a range that would vanish, changes
+// nothing.
+TEST_F(PlotCursors, ZoomAboutAPointKeepsItsValuesUnderIt)
+{
+    CGraphTrace* a = ramp();
+    CGraphTrace* b = add_trace({0, 10}, {0, 10}, "v(b)", 0, 20);
+    plot.SetCurrentTrace(a);
+    plot.RebuildTraceMaps();
+    const platform::Point32 at{35, 85}; // x 2.5; y 5 on a's scale, 10 on b's
+    ASSERT_EQ(a->PixelToValue(0, at.x), 2.5);
+    ASSERT_EQ(a->PixelToValue(1, at.y), 5);
+
+    EXPECT_TRUE(plot.ZoomAbout(at, 0.5, false));
+    EXPECT_EQ(doc.undo_clears, 1);
+    EXPECT_DOUBLE_EQ(a->AxisMinimum(0), 1.25);
+    EXPECT_DOUBLE_EQ(a->AxisMaximum(0), 6.25);
+    EXPECT_DOUBLE_EQ(a->AxisMinimum(1), 2.5);
+    EXPECT_DOUBLE_EQ(a->AxisMaximum(1), 7.5);
+    EXPECT_DOUBLE_EQ(b->AxisMinimum(1), 5);
+    EXPECT_DOUBLE_EQ(b->AxisMaximum(1), 15);
+    EXPECT_DOUBLE_EQ(a->PixelToValue(0, at.x), 2.5);
+    EXPECT_DOUBLE_EQ(a->PixelToValue(1, at.y), 5);
+    EXPECT_DOUBLE_EQ(b->PixelToValue(1, at.y), 10);
+    EXPECT_EQ(doc.undo.size(), 2u);
+
+    EXPECT_TRUE(plot.ZoomAbout(at, 2, false));
+    EXPECT_DOUBLE_EQ(a->AxisMinimum(0), 0);
+    EXPECT_DOUBLE_EQ(a->AxisMaximum(0), 10);
+    EXPECT_DOUBLE_EQ(b->AxisMaximum(1), 20);
+
+    a->SetSelected(true);
+    EXPECT_TRUE(plot.ZoomAbout(at, 0.5, true));
+    EXPECT_DOUBLE_EQ(a->AxisMaximum(1), 7.5) << "the selected current trace";
+    EXPECT_DOUBLE_EQ(b->AxisMaximum(1), 20) << "the others keep their y";
+    EXPECT_DOUBLE_EQ(b->AxisMaximum(0), 6.25) << "but share the x axis";
+
+    const double kept_min = a->AxisMinimum(0), kept_max = a->AxisMaximum(0);
+    for (double factor : {1.0, 0.0, -2.0, std::nan(""), HUGE_VAL, 1e-300}) {
+        EXPECT_FALSE(plot.ZoomAbout(at, factor, false)) << factor;
+        EXPECT_EQ(a->AxisMinimum(0), kept_min) << factor;
+        EXPECT_EQ(a->AxisMaximum(0), kept_max) << factor;
+    }
 }
 
 // Two cursors on a drawn plot: dashed lines, numbered boxes above the plot,
