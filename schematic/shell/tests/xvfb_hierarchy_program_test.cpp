@@ -26,7 +26,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include <vector>
 
 #include <unistd.h>
 
