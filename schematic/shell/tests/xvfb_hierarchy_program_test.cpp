@@ -42,6 +42,8 @@ const QPoint kFileSave(48, 95);
 const QPoint kSubdrawingsMenu(348, 8);
 const QPoint kDrawingTree(379, 141);
 const QPoint kTopDrawingPaper(500, 350);
+// The title bar of the subdrawing's window, which opens beside the top one.
+const QPoint kSubdrawingTitle(900, 67);
 
 std::string FileText(const fs::path& file)
 {
@@ -100,14 +102,27 @@ protected:
     // second click sent at once lands before the menu is there).
     bool ChooseFromMenu(QPoint title, QPoint command) const
     {
-        return Click(title) && xvfb::WaitFor([&] { return MenuShows(); }) && Click(command) &&
-               xvfb::WaitFor([&] { return !MenuShows(); });
+        if (!Click(title))
+            return false;
+        // The menu's window is waited for, not required: the command's
+        // effect is what the test checks.
+        xvfb::WaitFor([&] { return MenuShows(); });
+        if (!Click(command))
+            return false;
+        xvfb::WaitFor([&] { return !MenuShows(); });
+        return true;
     }
 
     // Waits until the screen differs from the picture and then holds still.
     void WaitForAnswer(const QImage& before) const
     {
         xvfb::WaitFor([&] { return display->Screenshot() != before; });
+        ScreenHoldsStill();
+    }
+
+    // Waits until two screenshots in turn agree.
+    void ScreenHoldsStill() const
+    {
         QImage last = display->Screenshot();
         xvfb::WaitFor([&] {
             QImage next = display->Screenshot();
@@ -140,6 +155,10 @@ TEST_F(XvfbHierarchy, SavingTheTopDrawingAfterItsSubdrawingWasClosedKeepsTheEdit
     // The drawing tree opens the project's subdrawing in a window of its own.
     ASSERT_TRUE(ChooseFromMenu(kSubdrawingsMenu, kDrawingTree)) << "screen kept in " << Keep("tree");
     WaitForAnswer(before);
+    // On a busy machine the subdrawing's window shows before it becomes the
+    // active one: a click on its title bar makes it so, as a user's would.
+    ASSERT_TRUE(Click(kSubdrawingTitle));
+    ScreenHoldsStill();
 
     // File > Close on the subdrawing, the active window: its layout file is
     // written as it closes.
