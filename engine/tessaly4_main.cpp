@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -206,8 +208,8 @@ bool startedByLauncher(const IpcBillboard& mailbox, const std::string& mailboxNa
 // by hand holds the mailbox's engine lock for its run (a block beside the
 // mailbox that only tells that it is held; a holder's lock goes when it
 // ends, by kill -9 too). An engine run by hand that finds the bytes in use
-// (the running bit set, a launcher's batch) keeps to a
-// mailbox of its own, so that neither clears, pauses or quits the other, nor
+// (the running bit set, a launcher's batch, the lock of another run by hand
+// that has not marked itself yet) keeps to a mailbox of its own, so that neither clears, pauses or quits the other, nor
 // takes the other's status for its own; what the launchers and the viewer
 // follow stays the first run's. One that would wait there for the
 // mailbox's Run would wait for nobody, and a launcher's engine that finds
@@ -218,6 +220,31 @@ enum class EngineSlot {
     OwnMailbox, // they are in use; this run has a mailbox of its own
     Refused,    // they are in use, and this run cannot go elsewhere
 };
+
+bool engineMarked(const IpcBillboard& mailbox)
+{
+    return (mailbox.byte(IpcBillboard::kSimulatorRunning) & IpcBillboard::kSimulatorRunningBit) != 0;
+}
+
+// Whether another run by hand holds the mailbox's engine lock. A holder
+// marks itself running as it takes the lock, so a lock held without the
+// mark is about to be marked, or is let go of in a moment (a holder's
+// window process holds it until it has started). The run waits for the one
+// or the other, a few seconds at most.
+bool anotherRunHoldsLock(platform::SharedMemory& lock, const std::string& lockName, const IpcBillboard& mailbox)
+{
+    constexpr int kStepMs = 20;
+    constexpr int kCeilingMs = 3000;
+    for (int waited = 0; !lock.created(); waited += kStepMs) {
+        if (engineMarked(mailbox) || waited >= kCeilingMs)
+            return true;
+        lock.close();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+        if (!lock.open(lockName, 1).ok())
+            return false; // without the lock the bytes are shared as before
+    }
+    return false;
+}
 
 EngineSlot claimEngineSlot(engine::EngineOptions& options, platform::SharedMemory& lock, pid_t parent)
 {
@@ -231,8 +258,8 @@ EngineSlot claimEngineSlot(engine::EngineOptions& options, platform::SharedMemor
         return EngineSlot::Held;
     // A lock may outlive its holder's end for a moment: it counts while the
     // running bit is set.
-    const bool engineMarked = (mailbox.byte(IpcBillboard::kSimulatorRunning) & IpcBillboard::kSimulatorRunningBit) != 0;
-    const bool byHandThere = !lock.created() && engineMarked;
+    const bool marked = engineMarked(mailbox);
+    const bool byHandThere = !lock.created() && marked;
     std::string refusal;
     if (launcherPresent && !options.besideLauncher) {
         lock.close();
@@ -240,14 +267,20 @@ EngineSlot claimEngineSlot(engine::EngineOptions& options, platform::SharedMemor
         constexpr std::uint8_t kBatchMark = IpcBillboard::kSimulatorBatchStart & ~IpcBillboard::kSimulatorRunningBit;
         const bool batchCase = (mailbox.byte(IpcBillboard::kSimulatorRunning) & kBatchMark) != 0;
         // A paused start would pause the engine that runs there.
-        if (batchCase || !(byHandThere || (engineMarked && !options.startsRunning())))
+        if (batchCase || !(byHandThere || (marked && !options.startsRunning())))
             return EngineSlot::Held;
         refusal = ", not started by its launcher; the launcher's run is not started";
     } else {
-        const bool inUse =
-            engineMarked || (mailbox.byte(IpcBillboard::kLauncherPresent) & IpcBillboard::kLauncherBatchBit) != 0;
-        if (!inUse)
+        const bool inUse = marked ||
+                           (mailbox.byte(IpcBillboard::kLauncherPresent) & IpcBillboard::kLauncherBatchBit) != 0 ||
+                           anotherRunHoldsLock(lock, shared + ".engine", mailbox);
+        if (!inUse) {
+            // Marked as the lock is taken: two runs by hand would share the
+            // bytes (the first to end clears the other's mark), and a
+            // launcher would take them for free.
+            mailbox.setBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorRunningBit);
             return EngineSlot::Held;
+        }
         lock.close();
         if (!options.startsRunning())
             refusal = ", where this run would wait for Run; it is not started";

@@ -16,8 +16,22 @@ namespace {
 
 // The window's process: default signal handling (the engine's handlers
 // write the engine's mailbox bytes), the window library, and its entry.
-[[noreturn]] void runWindow(int socket, const std::string& netlistPath, bool launcherPresent)
+// The window's process keeps its socket and the standard streams only. An
+// inherited descriptor would hold what the engine holds past the engine's
+// end: the mailbox's engine lock (a run started then would take it for a
+// run still going), the mailbox itself. Returns the socket's descriptor.
+int keepOnlyStreamsAnd(int socket)
 {
+    constexpr int kSocket = STDERR_FILENO + 1;
+    if (socket != kSocket && ::dup2(socket, kSocket) == kSocket)
+        socket = kSocket;
+    ::close_range(static_cast<unsigned>(socket) + 1, ~0U, 0);
+    return socket;
+}
+
+[[noreturn]] void runWindow(int inheritedSocket, const std::string& netlistPath, bool launcherPresent)
+{
+    const int socket = keepOnlyStreamsAnd(inheritedSocket);
     for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGRTMIN})
         ::signal(signal, SIG_DFL);
     sigset_t none;

@@ -293,6 +293,30 @@ TEST_F(EngineSideBySide, AnEngineBesideAnotherLeavesItsBytesAlone)
     EXPECT_TRUE(waiting.endedWith(0));
 }
 
+// A run by hand marks itself running as it takes the mailbox's engine lock.
+// An automatic run that finds the lock held without the mark (here held
+// for good) waits a few seconds for the one or the other, then keeps to a
+// mailbox of its own: sharing the bytes, the first of the two to end would
+// clear the other's mark, and a launcher would take the bytes for free.
+TEST_F(EngineSideBySide, ARunBesideAnotherNotYetMarkedKeepsToItsOwnMailbox)
+{
+    IpcBillboard mailbox;
+    ASSERT_TRUE(mailbox.open().ok());
+    platform::SharedMemory otherRunsLock;
+    ASSERT_TRUE(otherRunsLock.open(std::string(IpcBillboard::kName) + ".engine", 1).ok());
+    ASSERT_TRUE(otherRunsLock.created());
+    mailbox.setByte(B::kSimulatorCommand, B::kSimulatorRun);
+    const fs::path netlist = root_ / "newcomer" / "rc.ckt";
+    writeFile(netlist, kShortTransient);
+    Program& newcomer = start(netlist.parent_path(), engine(), {"-automode", "-nographics", netlist.filename()});
+    ASSERT_TRUE(newcomer.process.waitForExit(kEventCeilingMs));
+    EXPECT_TRUE(newcomer.endedWith(0)) << readFile(newcomer.errors);
+    EXPECT_TRUE(fs::exists(fs::path(netlist).replace_extension(".raw")));
+    EXPECT_NE(readFile(newcomer.errors).find("keeps to the mailbox"), std::string::npos) << readFile(newcomer.errors);
+    EXPECT_EQ(mailbox.byte(B::kSimulatorStarted), 0) << "the newcomer took the other run's bytes";
+    EXPECT_EQ(mailbox.byte(B::kSimulatorCommand), B::kSimulatorRun);
+}
+
 // A run told to quit through its mailbox while its analysis goes on writes
 // nothing, and says so: a message and exit status 4, never 0.
 TEST_F(EngineSideBySide, ARunToldToQuitEndsNonZeroWithAMessage)
