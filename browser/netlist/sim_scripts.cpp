@@ -186,13 +186,13 @@ class VectorList::ReferenceIndex {
 public:
     ReferenceIndex(const VectorList& list, SpiceDoc& doc) : list_(list), doc_(doc)
     {
-        byPartRow_.reserve(list.references.size());
+        PlaceRows();
         byNode_.reserve(list.references.size());
         for (std::size_t i = 0; i < list.references.size(); ++i) {
             const ScriptVec* reference = list.references[i].get();
             if (!reference)
                 continue;
-            byPartRow_.try_emplace(Key(reference->partIndex, reference->row), static_cast<int>(i));
+            Added(static_cast<int>(i));
             if (reference->useCount > 0)
                 Counted(static_cast<int>(i));
         }
@@ -203,12 +203,13 @@ public:
     // detached from its part, the list itself answers.
     int Find(int partIndex, int row) const
     {
-        const auto found = byPartRow_.find(Key(partIndex, row));
-        if (found == byPartRow_.end())
+        const int slot = Slot(partIndex, row);
+        const int first = slot < 0 ? -1 : firstByPartRow_[static_cast<std::size_t>(slot)];
+        if (first < 0)
             return -1;
-        if (Is(found->second, partIndex, row))
-            return found->second;
-        for (std::size_t i = static_cast<std::size_t>(found->second) + 1; i < list_.references.size(); ++i)
+        if (Is(first, partIndex, row))
+            return first;
+        for (std::size_t i = static_cast<std::size_t>(first) + 1; i < list_.references.size(); ++i)
             if (Is(static_cast<int>(i), partIndex, row))
                 return static_cast<int>(i);
         return -1;
@@ -232,7 +233,9 @@ public:
     void Added(int i)
     {
         const ScriptVec& reference = *list_.references[static_cast<std::size_t>(i)];
-        byPartRow_.try_emplace(Key(reference.partIndex, reference.row), i);
+        const int slot = Slot(reference.partIndex, reference.row);
+        if (slot >= 0 && firstByPartRow_[static_cast<std::size_t>(slot)] < 0)
+            firstByPartRow_[static_cast<std::size_t>(slot)] = i;
     }
 
     // The reference at i counts now: its row's text finds it as a node.
@@ -250,10 +253,31 @@ public:
     }
 
 private:
-    static std::uint64_t Key(int partIndex, int row)
+    // One slot for each row of each part of the document, in part order: a
+    // flat table, filled and read in the order of the parts, rather than a
+    // node for each reference scattered over the heap.
+    void PlaceRows()
     {
-        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(partIndex)) << 32) |
-               static_cast<std::uint32_t>(row);
+        const int parts = doc_.partCount();
+        firstRowOfPart_.resize(static_cast<std::size_t>(parts) + 1);
+        int rows = 0;
+        for (int i = 0; i < parts; ++i) {
+            firstRowOfPart_[static_cast<std::size_t>(i)] = rows;
+            const Part* part = doc_.partAt(i);
+            rows += part ? std::max(part->instanceRowCount, 0) : 0;
+        }
+        firstRowOfPart_[static_cast<std::size_t>(parts)] = rows;
+        firstByPartRow_.assign(static_cast<std::size_t>(rows), -1);
+    }
+
+    // The slot of a part's row; -1 for a part or row outside the document as
+    // the index was made (no lookup asks for one).
+    int Slot(int partIndex, int row) const
+    {
+        if (partIndex < 0 || row < 0 || static_cast<std::size_t>(partIndex) + 1 >= firstRowOfPart_.size())
+            return -1;
+        const int slot = firstRowOfPart_[static_cast<std::size_t>(partIndex)] + row;
+        return slot < firstRowOfPart_[static_cast<std::size_t>(partIndex) + 1] ? slot : -1;
     }
 
     bool Is(int i, int partIndex, int row) const
@@ -276,7 +300,8 @@ private:
 
     const VectorList& list_;
     SpiceDoc& doc_;
-    std::unordered_map<std::uint64_t, int> byPartRow_;
+    std::vector<int> firstRowOfPart_; // each part's first slot, and the end
+    std::vector<int> firstByPartRow_; // the first reference of each slot; -1 none
     std::unordered_map<std::string, std::vector<int>> byNode_;
 };
 
