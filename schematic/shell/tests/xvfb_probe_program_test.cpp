@@ -298,13 +298,20 @@ TEST_F(XvfbProbe, AnAcProbeShowsTheDecibelsAndThePhaseOnly)
         return HasLine(traces, "db_v(out)") && HasLine(traces, "ph_v(out)");
     };
     ASSERT_TRUE(xvfb::WaitFor(both)) << "the viewer shows no dB and phase of v(out); its traces:\n" << traces;
-    std::istringstream lines(traces);
+    // The viewer answers while the probe's script still runs, when what the
+    // script reads shows too; its end leaves what it plots, and only that.
+    const std::vector<std::string> plotted{"db_v(out)", "ph_v(out)"};
     std::vector<std::string> shown;
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty())
-            shown.push_back(line);
-    std::sort(shown.begin(), shown.end());
-    EXPECT_EQ(shown, (std::vector<std::string>{"db_v(out)", "ph_v(out)"}));
+    const auto onlyPlotted = [&] {
+        std::istringstream lines(ProbeViewerTraceNames());
+        shown.clear();
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty())
+                shown.push_back(line);
+        std::sort(shown.begin(), shown.end());
+        return shown == plotted;
+    };
+    EXPECT_TRUE(xvfb::WaitFor(onlyPlotted)) << "the viewer's traces: " << ::testing::PrintToString(shown);
     const fs::path kept = fs::temp_directory_path() / "drav5_xvfb_ac_probe_shown.png";
     display->Screenshot().save(QString::fromStdString(kept.string()));
 }
