@@ -86,8 +86,18 @@ void LabelPageRules::Load()
     LoadParameterRows();
     LoadLabelRows();
     comment = part.labelComment;
-    params.SetCurrentCell(part.letter == 'Y' ? 1 : 2, 1);
+    params.SetCurrentCell(StartRow(), 1);
     RefreshPreview();
+}
+
+int LabelPageRules::StartRow() const
+{
+    for (int i = 0; i < InstanceRows(); ++i) {
+        const PartPropertyEntry& row = part.InstanceRow(i);
+        if (row.name && platform::equalsNoCase(row.name, kRowValue))
+            return i;
+    }
+    return InstanceRows() > 1 ? 1 : 0;
 }
 
 void LabelPageRules::LoadModelChoices()

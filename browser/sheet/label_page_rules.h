@@ -66,9 +66,12 @@ public:
 
     // ---- loading ----
     // Fills both lists, the model choice, the style and the comment from the
-    // part, and makes the first value cell current (row 1 of a test point,
-    // else row 2).
+    // part, and makes the value cell of StartRow current.
     void Load();
+    // The row the page opens on: the part's "Value" row, the one edited
+    // most; a part without one opens on its main value, row 1 (the row after
+    // the designator).
+    int StartRow() const;
     // Every value cell from the part again, then applied.
     void ReloadFromPart();
     // The label name of an instance key (an output row's name up to its

@@ -116,6 +116,11 @@ void CTrovaProbeDriver::PlotVector(std::string& vector, std::int32_t newPlot, st
     Invoke(10, CallKind::Method, {Variant::fromStringRef(&vector), Variant::fromInt(newPlot), Variant::fromInt(mode)});
 }
 
+void CTrovaProbeDriver::ShowRun(std::int32_t sincePostedMs)
+{
+    Invoke(10, CallKind::Method, {Variant::fromInt(sincePostedMs)});
+}
+
 // ---- text editor ----
 
 std::int16_t CLexmoDocDriver::openLib(const std::string& file, const std::string& search)

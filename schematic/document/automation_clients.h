@@ -57,6 +57,10 @@ public:
     bool ResetDspComm();                                                           // 9
     void SetAnalysisKind(std::int32_t kind);                                       // 9 put
     void PlotVector(std::string& vector, std::int32_t newPlot, std::int32_t mode); // 10
+    // Trova5.Probe's own member 10 (PlotVector above is the launcher's
+    // viewer object's): show the run a Simulate posted that many
+    // milliseconds ago once it has ended.
+    void ShowRun(std::int32_t sincePostedMs); // 10
 };
 
 class CLexmoDocDriver : public DispatchClient {

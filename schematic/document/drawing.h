@@ -170,7 +170,8 @@ public:
     bool IsClosing() const { return m_closing != 0; }
 
     // ---- preferences ----
-    void OnSavePreferences();
+    // false when an entry could not be written.
+    bool OnSavePreferences();
     // Asks first; true when the user agreed and the defaults are back (the
     // caller then resets the settings the drawing does not hold).
     bool OnRestoreDefaultPreferences();

@@ -167,28 +167,34 @@ void DeleteStoredWindowPlacements()
     }
 }
 
-void CDravDrawing::OnSavePreferences()
+bool CDravDrawing::OnSavePreferences()
 {
     const EditorPreferences& prefs = m_app.Preferences();
-    auto writeInt = [](const char* entry, int value) {
-        platform::writeProfileInt(kEditorProfile, kPreferences, entry, value);
+    // Every entry is tried; one that fails makes the answer false.
+    bool written = true;
+    auto writeInt = [&written](const char* entry, int value) {
+        written = platform::writeProfileInt(kEditorProfile, kPreferences, entry, value) && written;
+    };
+    auto writeBytes = [&written](const char* entry, const void* data, std::size_t size) {
+        written = platform::writeProfileBinary(kEditorProfile, kPreferences, entry, data, size) && written;
     };
     const std::int32_t pageSize[2] = {m_pageWidth, m_pageHeight};
-    platform::writeProfileBinary(kEditorProfile, kPreferences, "PageSize", pageSize, sizeof pageSize);
+    writeBytes("PageSize", pageSize, sizeof pageSize);
     std::uint8_t font[platform::LogFont::kSize];
     m_titleFont.encode(font);
-    platform::writeProfileBinary(kEditorProfile, kPreferences, "Font", font, sizeof font);
+    writeBytes("Font", font, sizeof font);
     std::uint8_t chars[ItemChars::kSize];
     for (std::size_t i = 0; i < ItemChars::kWords; ++i)
         for (int b = 0; b < 4; ++b)
             chars[i * 4 + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(m_defaultChars->w[i] >> (8 * b));
-    platform::writeProfileBinary(kEditorProfile, kPreferences, "ItemChars", chars, sizeof chars);
+    writeBytes("ItemChars", chars, sizeof chars);
     writeInt("TextStyle", prefs.textStyle);
     writeInt("GridDivSize", StoredGridDivSize(prefs.gridDivSize));
     writeInt("SnapToGrid", prefs.snapToGrid ? 1 : 0);
     writeInt("Rubberbanding", prefs.rubberbanding);
-    platform::writeProfileBinary(kEditorProfile, kPreferences, "Border Information", m_border, sizeof m_border);
+    writeBytes("Border Information", m_border, sizeof m_border);
     writeInt("MinPrintLine", prefs.minPrintLine);
+    return written;
 }
 
 bool CDravDrawing::OnRestoreDefaultPreferences()

@@ -479,7 +479,10 @@ bool CDravDrawing::OnPushIntoSubdrawing(CDravDrwgItem* item)
     if (!sub || !sub->m_selected || sub->m_fileName.empty())
         return false;
     m_app.Paths().SetBase(m_pathName);
-    CDravDrawing* child = m_app.Shell().OpenDrawingWithRecovery(m_app.Paths().MakeAbsolute(sub->m_fileName), false);
+    // Opened by its native path, as every open is: a question about the file
+    // names it so.
+    CDravDrawing* child = m_app.Shell().OpenDrawingWithRecovery(
+        platform::nativePathFor(m_app.Paths().MakeAbsolute(sub->m_fileName)), false);
     if (!child)
         return false;
     m_app.Shell().SetParentLink(child, {this, sub->m_partId});

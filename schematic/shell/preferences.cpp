@@ -16,9 +16,9 @@ int ReadInt(const char* entry, int current)
     return platform::getProfileInt(kEditorProfile, kPreferences, entry, current);
 }
 
-void WriteInt(const char* entry, int value)
+bool WriteInt(const char* entry, int value)
 {
-    platform::writeProfileInt(kEditorProfile, kPreferences, entry, value);
+    return platform::writeProfileInt(kEditorProfile, kPreferences, entry, value);
 }
 
 std::optional<std::vector<std::uint8_t>> ReadBytes(const std::string& entry, std::size_t size)
@@ -40,11 +40,11 @@ std::optional<platform::WindowPlacement> ReadPlacement(const std::string& entry)
     return p;
 }
 
-void WritePlacement(const std::string& entry, const platform::WindowPlacement& p)
+bool WritePlacement(const std::string& entry, const platform::WindowPlacement& p)
 {
     std::uint8_t bytes[platform::WindowPlacement::kSize];
     p.encode(bytes);
-    platform::writeProfileBinary(kEditorProfile, kPreferences, entry, bytes, sizeof bytes);
+    return platform::writeProfileBinary(kEditorProfile, kPreferences, entry, bytes, sizeof bytes);
 }
 
 std::uint32_t Le32(const std::uint8_t* p)
@@ -143,28 +143,30 @@ std::optional<platform::WindowPlacement> LoadPreferences(EditorPreferences& pref
     return main;
 }
 
-void SavePreferences(const EditorPreferences& prefs, const FramePreferences& frame)
+bool SavePreferences(const EditorPreferences& prefs, const FramePreferences& frame)
 {
-    WritePlacement("MainWindow", frame.mainWindow);
-    WriteInt("ShowPartsBin", prefs.showPartsBin);
+    // Every entry is tried; one that fails makes the answer false.
+    bool written = WritePlacement("MainWindow", frame.mainWindow);
+    written = WriteInt("ShowPartsBin", prefs.showPartsBin) && written;
     for (std::size_t n = 0; n < frame.drawingWindows.size(); ++n)
-        WritePlacement("Window" + std::to_string(n), frame.drawingWindows[n]);
+        written = WritePlacement("Window" + std::to_string(n), frame.drawingWindows[n]) && written;
     std::uint64_t bits = 0;
     std::memcpy(&bits, &prefs.scaleFactor, sizeof bits);
     std::uint8_t scale[8];
     PutLe32(scale, static_cast<std::uint32_t>(bits));
     PutLe32(scale + 4, static_cast<std::uint32_t>(bits >> 32));
-    platform::writeProfileBinary(kEditorProfile, kPreferences, "ScaleFactor", scale, sizeof scale);
+    written = platform::writeProfileBinary(kEditorProfile, kPreferences, "ScaleFactor", scale, sizeof scale) && written;
     std::uint8_t colours[12];
     PutLe32(colours, prefs.selectionColor);
     PutLe32(colours + 4, prefs.highlightColor);
     PutLe32(colours + 8, prefs.thirdColor);
-    platform::writeProfileBinary(kEditorProfile, kPreferences, "Colors", colours, sizeof colours);
-    WriteInt("ShowRulers", frame.showRulers ? 1 : 0);
-    WriteInt("ShowToolBar", frame.showToolBar ? 1 : 0);
+    written = platform::writeProfileBinary(kEditorProfile, kPreferences, "Colors", colours, sizeof colours) && written;
+    written = WriteInt("ShowRulers", frame.showRulers ? 1 : 0) && written;
+    written = WriteInt("ShowToolBar", frame.showToolBar ? 1 : 0) && written;
     for (const IntEntry& e : kIntEntries)
         if (!WrittenByTheDrawing(e.name) && std::strcmp(e.name, "ShowPartsBin") != 0)
-            WriteInt(e.name, prefs.*e.field);
+            written = WriteInt(e.name, prefs.*e.field) && written;
+    return written;
 }
 
 void RestoreDefaultPreferences(EditorPreferences& prefs)

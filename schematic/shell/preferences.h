@@ -39,8 +39,9 @@ struct FramePreferences {
 };
 
 // Save Preferences, the entries this module owns (the drawing writes its
-// own; the tool bar and the docking state are written by their owners).
-void SavePreferences(const EditorPreferences& prefs, const FramePreferences& frame);
+// own; the tool bar and the docking state are written by their owners);
+// false when an entry could not be written.
+bool SavePreferences(const EditorPreferences& prefs, const FramePreferences& frame);
 
 // Restore Default Prefs, after the user agreed: removes this module's
 // entries ("MainWindow", every "Window%d", the scale, colours and the

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace schematic {
 
@@ -62,6 +63,11 @@ bool IsBoxTool(int tool)
 bool IsArtEditTool(int tool)
 {
     return tool >= kEditLine && tool <= kEditRoundRect;
+}
+
+int ToolAfterProbe(ProbeOutcome outcome)
+{
+    return outcome == ProbeOutcome::Probed ? kEditNormal : kEditProbe;
 }
 
 int DecideWireMode(Point32 anchor, Point32 point, bool freeAngle)
@@ -352,7 +358,7 @@ void MouseEditor::Press(Point32 p, MouseKeys keys)
         DeselectAll();
         m_anchor = m_host.SnapForTool(p, false);
     } else if (m_tool == kEditProbe) {
-        m_host.ProbeClick(p, m_shiftDown);
+        m_probeOutcome = m_host.ProbeClick(p, m_shiftDown);
     } else if (m_tool == kEditAlter) {
         const Point32 d = ToDrawing(p);
         CDravDrwgItem* part = page->HitTestItem(d.x, d.y, &CDravPart::kClass);
@@ -386,6 +392,31 @@ void MouseEditor::NormalPress()
     }
     DeselectAll();
     m_clickPending = true;
+}
+
+bool MouseEditor::IsClick(Point32 release) const
+{
+    const std::int32_t slack = m_host.ClickSlack();
+    return !m_shiftDown && Distance(release.x, m_anchor.x) <= slack && Distance(release.y, m_anchor.y) <= slack &&
+           Distance(m_current.x, m_anchor.x) <= slack && Distance(m_current.y, m_anchor.y) <= slack;
+}
+
+void MouseEditor::SelectClickedItem(bool pressCleared)
+{
+    if (pressCleared) {
+        // The press let the selection go and found no selected item there.
+        ToggleSelectAt(m_anchor);
+        return;
+    }
+    CDravPage* page = m_host.EditPage();
+    CDravDrwgItem* item = m_trackItem;
+    if (!page || !item || m_handle != 0 || !item->m_selected || page->CountSelected() < 2)
+        return;
+    DeselectAll();
+    item->SetSelect(true);
+    m_host.EditView().InvalidateItemInAllPanes(*item);
+    if (CDravApp* app = page->App())
+        app->CurrentItem() = item;
 }
 
 void MouseEditor::RightPress(Point32 p, MouseKeys keys)
@@ -483,6 +514,7 @@ void MouseEditor::Release(Point32 p, MouseKeys keys)
     if (!m_tracking)
         return;
     m_tracking = false;
+    const bool pressCleared = m_clickPending;
     m_clickPending = false;
     ForgetGoneItems();
     switch (m_tool) {
@@ -507,8 +539,18 @@ void MouseEditor::Release(Point32 p, MouseKeys keys)
             ApplyMove(nullptr, m_current, true);
         } else if (m_cornerDrag)
             FinishCornerDrag(m_host.SnapForTool(p, false));
-        else if (!m_panning && !IsCornerGrab())
+        else if (m_panning || IsCornerGrab())
+            break;
+        else if (IsClick(p))
+            SelectClickedItem(pressCleared);
+        else
             FinishBoxSelect();
+        break;
+    case kEditProbe:
+        // Back to Normal only once the button is up, so that this gesture
+        // ends as the Probe tool's.
+        if (const int next = ToolAfterProbe(std::exchange(m_probeOutcome, ProbeOutcome::Nothing)); next != m_tool)
+            m_host.ChooseTool(next);
         break;
     default:
         if (IsArtEditTool(m_tool))
@@ -582,6 +624,11 @@ void MouseEditor::DoubleClick(Point32 p)
         m_host.StartPlaceMarker();
         return;
     }
+    // The double click ends whatever gesture is left of its press before
+    // the item answers, perhaps with a modal window.
+    m_tracking = false;
+    m_clickPending = false;
+    ResetGesture();
     DeselectAll();
     item->SetSelect(true);
     item->OnDoubleClick(m_host.EditView(), m_anchor.x, m_anchor.y);

@@ -46,6 +46,14 @@ enum EditTool : int {
 };
 bool IsArtEditTool(int tool);
 
+// What a Probe press did: nothing under the point to probe, a probe made,
+// or the first point of a two-point probe held for the second click.
+enum class ProbeOutcome { Nothing, Probed, FirstPointHeld };
+// The tool after a Probe click: a probe made hands the mouse back to the
+// Normal tool, so that the next click or double click edits; a held first
+// point, or a click that probed nothing, keeps the Probe tool.
+int ToolAfterProbe(ProbeOutcome outcome);
+
 // Modifier keys of a mouse event.
 struct MouseKeys {
     bool shift = false;
@@ -137,13 +145,17 @@ public:
     virtual void SetPlacePoint(Point32 viewPoint) = 0;
     // Whether the window can scroll at all (panning needs it).
     virtual bool CanPan() const = 0;
+    // How far (view units) the cursor may move between press and release
+    // for the gesture still to count as a click.
+    virtual std::int32_t ClickSlack() const { return 0; }
 
     // The parts of the view that other code provides; these defaults do
     // nothing.
-    virtual void ProbeClick(Point32 viewPoint, bool place)
+    virtual ProbeOutcome ProbeClick(Point32 viewPoint, bool place)
     {
         (void)viewPoint;
         (void)place;
+        return ProbeOutcome::Nothing;
     }
     virtual void AlterPart(std::int32_t partId) { (void)partId; }
     // Answers true (after telling the user) when the current layer is
@@ -174,6 +186,10 @@ public:
     void Move(Point32 p, MouseKeys keys);
     void Release(Point32 p, MouseKeys keys);
     bool RightRelease(Point32 p, MouseKeys keys);
+    // A double click at p: the Normal tool selects the item under the press
+    // alone and runs its double-click action (a part's sheet), ending the
+    // gesture (the window calls it once the button is up); Polyline ends
+    // the open polyline.
     void DoubleClick(Point32 p);
     // The press held still for a while: the item under the cursor is
     // selected and grabbed, or on empty space panning starts. slack is how
@@ -217,6 +233,10 @@ private:
     Point32 ToView(Point32 drawing) const;
     void DeselectAll();
     void NormalPress();
+    // The Normal tool's release without a drag: the item under the press
+    // becomes the only one selected.
+    void SelectClickedItem(bool pressCleared);
+    bool IsClick(Point32 release) const;
     void FinishWire(bool bus);
     void FinishBoxSelect();
     void FinishArtShape(Point32 end);
@@ -250,6 +270,7 @@ private:
     bool m_shiftDown = false;
     bool m_freeAngle = false;
     bool m_clickPending = false;
+    ProbeOutcome m_probeOutcome = ProbeOutcome::Nothing;
     int m_wireMode = kWireUndecided;
 
     // The wire corner drag: one wire bent in two, or the shared corner of

@@ -1,6 +1,7 @@
 #include "viewer/app/trova_probe.h"
 
 #include "platform/scoped_value.h"
+#include "viewer/document/graph_doc.h"
 #include "viewer/document/script_bridge.h"
 
 namespace trova {
@@ -82,6 +83,14 @@ const platform::DispatchTable kProbeTable = {
      {},
      VarType::Bool,
      [](Dispatch& d, CallKind, DispatchArgs&) { return Variant::fromBool(probe_of(d).ResetDspComm()); }},
+    {"ShowRun",
+     MemberKind::Method,
+     {VarType::Int32},
+     VarType::Empty,
+     [](Dispatch& d, CallKind, DispatchArgs& a) {
+         probe_of(d).ShowRun(a[0].toInt());
+         return Variant();
+     }},
 };
 
 } // namespace
@@ -108,17 +117,22 @@ void CTrova5Probe::SetAnalysisType(int type)
 
 void CTrova5Probe::Plot(const std::string& script)
 {
-    RunInActiveDocument(script, graphdoc::SourceReads::PlottedOnly);
+    RunInActiveDocument(script, graphdoc::SourceReads::PlottedOnly, true);
 }
 
 void CTrova5Probe::PlotVB(const std::string& script)
 {
-    RunInActiveDocument(script, graphdoc::SourceReads::ShowTraces);
+    RunInActiveDocument(script, graphdoc::SourceReads::ShowTraces, false);
 }
 
-void CTrova5Probe::RunInActiveDocument(const std::string& script, graphdoc::SourceReads reads)
+void CTrova5Probe::RunInActiveDocument(const std::string& script, graphdoc::SourceReads reads, bool own_run)
 {
     graphdoc::CTrovaDoc* document = host_.ActiveDocument();
+    if (document && own_run) {
+        const std::string live = host_.LiveResultsPath();
+        if (!live.empty() && document->ShowsOtherRunThan(live))
+            document = nullptr;
+    }
     if (!document)
         document = host_.MakeNewDocument();
     if (!document)
@@ -164,6 +178,12 @@ double CTrova5Probe::GetDspScriptValue(const std::string& name)
 bool CTrova5Probe::ResetDspComm()
 {
     return UsingDsp() && host_.ResetDsp();
+}
+
+void CTrova5Probe::ShowRun(int since_posted_ms)
+{
+    if (host_.HasMainWindow())
+        host_.ShowRunWhenEnded(std::chrono::milliseconds(since_posted_ms < 0 ? 0 : since_posted_ms));
 }
 
 } // namespace trova

@@ -7,6 +7,7 @@
 
 #include "platform/automation.h"
 
+#include <chrono>
 #include <string>
 
 namespace graphdoc {
@@ -36,11 +37,17 @@ public:
     // begins with (exact: equals) the name, ignoring case; false when none.
     virtual bool SelectAnalysis(const std::string& name, bool exact) = 0;
     virtual void ReloadSource() = 0;
+    // The results file of the live simulation the probes read (empty: none
+    // known).
+    virtual std::string LiveResultsPath() const = 0;
     virtual std::string FilterProgId() const = 0;
     virtual bool IsDspNode(const std::string& name) = 0;
     virtual double DspScriptValue(const std::string& name) = 0;
     virtual bool ResetDsp() = 0;
     virtual void BeepError() = 0;
+    // The drawing editor posted a Simulate since_posted ago: the run's
+    // results are to be shown, in front, once the run has ended.
+    virtual void ShowRunWhenEnded(std::chrono::milliseconds since_posted) = 0;
 };
 
 class CTrova5Probe : public platform::Dispatch {
@@ -51,7 +58,9 @@ public:
     // The members, by their dispatch names.
     void SetAnalysisType(int type);
     // The editor's probe: shows the traces its plot statements name and
-    // nothing else (what the other statements read are values).
+    // nothing else (what the other statements read are values). A graph
+    // that shows another run's data is left as it is: the probe's traces go
+    // to a new graph window, as they do when no graph is open.
     void Plot(const std::string& script);
     // A script of the user's (a script label): runs as the Command window
     // runs it.
@@ -62,12 +71,16 @@ public:
     bool IsDspNode(const std::string& name);
     double GetDspScriptValue(const std::string& name);
     bool ResetDspComm();
+    // The editor's Simulate: the viewer shows the run once it has ended
+    // (milliseconds since the Simulate was posted; a negative count is 0).
+    void ShowRun(int since_posted_ms);
 
     // Set while GetDspScriptValue runs.
     bool DspValueRequest() const { return dsp_value_request_; }
 
 private:
-    void RunInActiveDocument(const std::string& script, graphdoc::SourceReads reads);
+    // own_run: the active graph must show the live run's data (or none).
+    void RunInActiveDocument(const std::string& script, graphdoc::SourceReads reads, bool own_run);
     bool UsingDsp() const;
     ProbeHost& host_;
     bool dsp_value_request_ = false;

@@ -473,6 +473,11 @@ public:
     // the new results lack are dropped, named in one line of the Output
     // window. True when it updated.
     bool TakeNewResults(const std::string& results_file, std::filesystem::file_time_type run_started);
+    // Whether the document shows another run's data: it has plots, its
+    // script reads files (setsource or load lines), and none of them is the
+    // results file or its circuit. A graph that reads nothing is no other
+    // run's.
+    bool ShowsOtherRunThan(const std::string& results_file) const;
     // The update menu's settings: 32894 toggles updating on mode changes,
     // 32895/32896 choose the analysis rule, 32897 to 32899 the mode.
     void OnUpdateModeCommand(int id);
@@ -492,6 +497,7 @@ public:
     // returns for the proposed file name (empty: the dialog was cancelled);
     // choose_path is not asked when there is nothing to write. False when
     // nothing was written.
+    static constexpr int kCmdSaveAsScript = 32892;
     bool OnSaveAsScript(const std::function<std::string(const std::string&)>& choose_path);
     bool OnSaveAsScript(const std::string& path);
     // The file name the Save As Script dialog proposes.

@@ -176,6 +176,15 @@ bool holds_kind(const std::vector<std::string>& analyses, const std::string& nam
 
 } // namespace
 
+bool CTrovaDoc::ShowsOtherRunThan(const std::string& results_file) const
+{
+    if (plots_.empty())
+        return false;
+    const std::vector<std::string> files = files_read_by(ExportDocumentScript());
+    return !files.empty() &&
+           std::none_of(files.begin(), files.end(), [&](const std::string& f) { return of_the_run(f, results_file); });
+}
+
 bool CTrovaDoc::TakeNewResults(const std::string& results_file, std::filesystem::file_time_type run_started)
 {
     if (plots_.empty() || !written_since(results_file, run_started))

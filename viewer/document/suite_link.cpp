@@ -163,13 +163,28 @@ bool SuiteLink::LauncherCommandEnabled(int id) const
     return true;
 }
 
+bool SuiteLink::RequestRun()
+{
+    const bool engine_loaded = (billboard_.byte(B::kSimulatorRunning) & B::kSimulatorRunningBit) != 0;
+    if (engine_loaded && billboard_.byte(B::kSimulatorBusy) != 0) {
+        shell_.MessageBoxCaptioned(kRunInProgress, kSimulateCaption, ViewerShell::Icon::Information);
+        return false;
+    }
+    // The launcher starts a run only once no engine is loaded: an engine that
+    // stays after its run to serve its session is told to quit, and the
+    // request waits in its byte until the engine has gone.
+    if (engine_loaded)
+        billboard_.setByte(B::kSimulatorCommand, B::kCommandQuit);
+    return billboard_.setByte(B::kRequestCode, B::kRequestSimulate);
+}
+
 bool SuiteLink::RunLauncherCommand(int id)
 {
     if (!LauncherCommandEnabled(id))
         return false;
     switch (id) {
     case kCmdLauncherWindow: return billboard_.setByte(B::kRequestCode, B::kRequestRaiseLauncher);
-    case kCmdSimulate: return billboard_.setByte(B::kRequestCode, B::kRequestSimulate);
+    case kCmdSimulate: return RequestRun();
     case kCmdSchematic: return billboard_.setByte(B::kRequestCode, B::kRequestSchematic);
     default: break;
     }

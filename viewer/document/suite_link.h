@@ -58,6 +58,10 @@ public:
     static constexpr const char* kCreateFailed = "Faild to create the ipc billboard";
     static constexpr const char* kOpenFailed = "The interprocess communication billboard could not be opened";
     static constexpr const char* kFailureCaption = "Dravmont";
+    // Simulate while the engine is still in a run.
+    static constexpr const char* kRunInProgress =
+        "A simulation is running.\r\nChoose Simulate again when it has ended.";
+    static constexpr const char* kSimulateCaption = "Simulate";
 
     SuiteLink(LauncherPresence& presence, ViewerShell& shell,
               std::string block_name = std::string(IpcBillboard::kName));
@@ -103,6 +107,10 @@ public:
 
 private:
     void ReportFailure(const char* text);
+    // Simulate: asks the launcher for a run. An engine left loaded after its
+    // run is told to quit so that the launcher can start the new one; while
+    // a run is in progress nothing is asked and the user is told why.
+    bool RequestRun();
 
     LauncherPresence& presence_;
     ViewerShell& shell_;

@@ -409,17 +409,28 @@ TEST_F(SheetFixture, PartModelReplaceLoadsTheModelAndReturnsToTheLabelPage)
     EXPECT_EQ(part.symbolPath, "..\\DV\\SYMBOL.LIB\\x");
 }
 
+// Help, and F1 anywhere on the page, open the page's topic; a page without
+// Help (Failure Modes) answers F1 with nothing.
 TEST_F(SheetFixture, HelpOnThePartModelAndTolerancePagesOpensTheirTopics)
 {
     std::vector<int> topics;
     sheets.pageHelp = [&topics](int topic) { topics.push_back(topic); };
     TwoPartCatalog catalog;
     InstallPropertyPages(sheets, &catalog);
+    const auto pressF1 = [](QWidget& page) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(&page, &press);
+    };
     Run([&](CPropShhetDlog& sheet) {
-        if (auto* page = Show<D_PartModel>(sheet))
+        if (auto* page = Show<D_PartModel>(sheet)) {
             Click(*page, pageid::Help);
+            pressF1(*page);
+        }
+        if (auto* page = Show<d_failed>(sheet))
+            pressF1(*page);
         if (auto* page = Show<d_monte>(sheet)) {
             Click(*page, pageid::Help);
+            pressF1(*page);
             // Without a Tolerance Definitions dialog its button is not offered.
             auto* tolerance = korvalen::FindControl<QPushButton>(*page, 1345);
             ASSERT_NE(tolerance, nullptr);
@@ -428,7 +439,8 @@ TEST_F(SheetFixture, HelpOnThePartModelAndTolerancePagesOpensTheirTopics)
         EXPECT_TRUE(sheet.isVisible()) << "Help leaves the sheet open";
         sheet.EndSheet(sheetend::Cancel);
     });
-    EXPECT_EQ(topics, (std::vector<int>{help::kPartModelPage, help::kTolerancePage}));
+    EXPECT_EQ(topics, (std::vector<int>{help::kPartModelPage, help::kPartModelPage, help::kTolerancePage,
+                                        help::kTolerancePage}));
 }
 
 // Given the drawing's Tolerance Definitions, the page offers "Tolerance"

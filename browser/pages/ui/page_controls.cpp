@@ -36,10 +36,12 @@ QPushButton* PageButton(QWidget& page, int id, const char* caption, std::functio
 
 QPushButton* PageHelpButton(CPropertyPageBase& page, const std::function<void(int topic)>& pageHelp)
 {
-    return PageButton(page, pageid::Help, "Help", [&page, &pageHelp] {
+    QPushButton* button = PageButton(page, pageid::Help, "Help", [&page, &pageHelp] {
         if (pageHelp)
             pageHelp(help::kDialogBase + page.templateId());
     });
+    page.SetHelpButton(button);
+    return button;
 }
 
 QPlainTextEdit* PreviewBox(QWidget& page)

@@ -40,7 +40,7 @@ void FillNames(EditListRules& names, const EditListRules& values, const char* he
 QPushButton* PageButton(QWidget& page, int id, const char* caption, std::function<void()> onClick);
 // The page's "Help" (57670): asks pageHelp, when set at the time of the
 // click, for the topic of the page's template (above the dialog base).
-// pageHelp is the page's own member.
+// pageHelp is the page's own member. F1 in the sheet presses it.
 QPushButton* PageHelpButton(CPropertyPageBase& page, const std::function<void(int topic)>& pageHelp);
 QPlainTextEdit* PreviewBox(QWidget& page);
 // A grid cell showing text; editable or not.

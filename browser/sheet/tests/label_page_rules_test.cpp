@@ -72,11 +72,30 @@ TEST_F(LabelFixture, LoadShowsEveryPropertyAndOpensOnTheValueRow)
     EXPECT_EQ(rules.params.rowCount(), resistor.instanceRowCount + resistor.ModelRowCount());
     EXPECT_EQ(rules.params.CellText(0, 1), "R5");
     EXPECT_EQ(rules.params.CellText(1, 1), "???"); // the table's default for an unset value
-    EXPECT_EQ(rules.params.currentRow, 2);
+    EXPECT_EQ(rules.params.currentRow, Row(rules, "Value"));
     EXPECT_EQ(rules.params.row(3)->mode, rowmode::Instance); // a "Type" row is edited like an instance row
     EXPECT_EQ(rules.modelChoices[0], "-");
     EXPECT_EQ(rules.modelChoices[1], "New model...");
     EXPECT_EQ(rules.modelChoice, 0);
+}
+
+// The row a sheet opens on, by kind of part: the "Value" row wherever the
+// table has one (not always row 1 or 2), else the row after the designator.
+TEST_F(LabelFixture, EachKindOpensOnItsValueRowElseItsMainValue)
+{
+    const struct {
+        char letter;
+        const char* row;
+    } cases[] = {
+        {'R', "Value"}, {'C', "Value"}, {'L', "Value"}, {'Q', "Part number"}, {'V', "DC"}, {'Y', "pos node"},
+    };
+    for (const auto& c : cases) {
+        Part& part = doc.Add(CreatePartForLetter(c.letter, 0));
+        LabelPageRules rules(part, page);
+        rules.Load();
+        EXPECT_EQ(rules.params.currentRow, Row(rules, c.row)) << c.letter;
+        EXPECT_EQ(rules.params.currentColumn, 1) << c.letter;
+    }
 }
 
 TEST_F(LabelFixture, TypedValueReachesThePartAndItsNetlistLine)

@@ -212,26 +212,53 @@ TEST_F(LabelSheetFixture, NextAndPreviousPartApplyAndAnswerTheirCodes)
         sheetend::PrevPart);
 }
 
-TEST_F(LabelSheetFixture, HelpOpensTheTopicOfThePagesTemplate)
+// The page's Help button and F1 wherever the focus is in the sheet (the
+// in-place text editor, the list) open the topic of the page's template;
+// other keys with F1 do not.
+TEST_F(LabelSheetFixture, HelpAndF1OpenTheTopicOfThePagesTemplate)
 {
     std::vector<int> topics;
     service.pageHelp = [&topics](int topic) { topics.push_back(topic); };
     Part& resistor = AddPart('R');
     Part& source = AddPart('B');
-    for (Part* part : {&resistor, &source})
-        RunSheet(*part, [&](CPropShhetDlog&, D_Label& page) { FindControl<QPushButton>(page, 57670)->click(); });
-    EXPECT_EQ(topics, (std::vector<int>{help::kLabelPage, help::kSourceLabelPage}));
+    const std::function<void(D_Label&)> asks[] = {
+        [](D_Label& page) { FindControl<QPushButton>(page, 57670)->click(); },
+        [](D_Label& page) { Key(page.parameterList().textEditor(), Qt::Key_F1); },
+        [](D_Label& page) { Key(&page.parameterList(), Qt::Key_F1); },
+    };
+    for (const auto& ask : asks) {
+        topics.clear();
+        for (Part* part : {&resistor, &source})
+            RunSheet(*part, [&](CPropShhetDlog&, D_Label& page) { ask(page); });
+        EXPECT_EQ(topics, (std::vector<int>{help::kLabelPage, help::kSourceLabelPage}));
+    }
+    topics.clear();
+    RunSheet(resistor, [&](CPropShhetDlog&, D_Label& page) {
+        Key(page.parameterList().textEditor(), Qt::Key_F1, {}, Qt::ShiftModifier);
+    });
+    EXPECT_TRUE(topics.empty());
 }
 
-TEST_F(LabelSheetFixture, TestPointsOpenOnTheirFirstRowOthersOnTheThird)
+// A sheet opens with the text editor over the "Value" cell (the row edited
+// most, wherever its table puts it), its whole text selected so that typing
+// replaces it; a part without a "Value" row opens on its main value.
+TEST_F(LabelSheetFixture, ASheetOpensEditingTheValueWithItsTextSelected)
 {
-    Part& probe = AddPart('Y');
-    RunSheet(probe, [&](CPropShhetDlog& sheet, D_Label& page) {
-        EXPECT_EQ(page.rules().params.currentRow, 1);
-        EXPECT_EQ(sheet.pageCount(), 1);
-    });
-    Part& resistor = AddPart('R');
-    RunSheet(resistor, [&](CPropShhetDlog&, D_Label& page) { EXPECT_EQ(page.rules().params.currentRow, 2); });
+    const struct {
+        char letter;
+        const char* row;
+    } cases[] = {{'R', "Value"}, {'C', "Value"}, {'Q', "Part number"}, {'Y', "pos node"}};
+    for (const auto& c : cases) {
+        Part& part = AddPart(c.letter);
+        RunSheet(part, [&](CPropShhetDlog&, D_Label& page) {
+            EXPECT_EQ(page.rules().params.currentRow, Row(page, c.row)) << c.letter;
+            QLineEdit* editor = page.parameterList().textEditor();
+            ASSERT_TRUE(editor->isVisible()) << c.letter;
+            EXPECT_EQ(editor->text().toStdString(), page.rules().params.CellText(Row(page, c.row), 1)) << c.letter;
+            EXPECT_FALSE(editor->text().isEmpty()) << c.letter;
+            EXPECT_EQ(editor->selectedText(), editor->text()) << c.letter;
+        });
+    }
 }
 
 TEST_F(LabelSheetFixture, OtherPagesJoinThroughTheirMakersAndTheRememberedPageFollows)

@@ -141,6 +141,7 @@ QLayout* D_Label::BuildPageButtons()
     auto* previous = Button(this, 1054, templateId() == 148 ? "Last Part" : "Prev Part");
     auto* apply = Button(this, 1066, "Apply");
     auto* helpButton = Button(this, 57670, "Help");
+    SetHelpButton(helpButton);
     auto* cancel = Button(this, 1050, "Cancel");
     auto* ok = Button(this, 1049, "OK");
     SetDefaultButton(ok);

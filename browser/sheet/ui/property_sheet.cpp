@@ -1,5 +1,6 @@
 #include "browser/sheet/ui/property_sheet.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -118,6 +119,26 @@ bool CPropShhetDlog::SetActivePage(int index)
         return false;
     tabs_->setCurrentIndex(index);
     return active_ == index;
+}
+
+bool CPropShhetDlog::ShowActivePageHelp()
+{
+    CPropertyPageBase* shown = page(active_);
+    QPushButton* help = shown ? shown->helpButton_ : nullptr;
+    if (!help || !help->isEnabled())
+        return false;
+    help->click();
+    return true;
+}
+
+void CPropShhetDlog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        ShowActivePageHelp();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool CPropShhetDlog::EnterPage(int index)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class QKeyEvent;
 class QPushButton;
 class QTabWidget;
 
@@ -42,12 +43,15 @@ public:
     // has its own, so the sheet makes the shown page's the dialog's default
     // each time a page is entered.
     void SetDefaultButton(QPushButton* button);
+    // The page's "Help": F1 anywhere in the sheet presses the shown page's.
+    void SetHelpButton(QPushButton* button) { helpButton_ = button; }
 
 private:
     friend class CPropShhetDlog;
     void TakeDefaultButton();
     int templateId_;
     QPushButton* defaultButton_ = nullptr;
+    QPushButton* helpButton_ = nullptr;
     CPropShhetDlog* sheet_ = nullptr;
 };
 
@@ -73,6 +77,14 @@ public:
     int activeIndex() const { return active_; }
     // Shows page `index` as a click on its tab would.
     bool SetActivePage(int index);
+    // F1: presses the shown page's Help button; false when it has none (or
+    // it is disabled).
+    bool ShowActivePageHelp();
+
+protected:
+    // F1 reaches the sheet from whichever control has the focus: the
+    // in-place editors and lists leave the key to their window.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void OnTabChanged(int index);

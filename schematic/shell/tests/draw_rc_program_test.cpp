@@ -371,10 +371,13 @@ TEST_F(DrawRcRoad, DrawnRcSimulatesShowsNgspicesOperatingPointAndTakesProbes)
     })) << "the viewer shows no trace "
         << outTrace << "; its traces:\n"
         << traces;
-    // With the operating point chosen, the same click reads the node's
-    // value from the session, as ngspice has it (the session prints six
-    // digits).
+    // A click that probed hands the mouse back to the Normal tool.
+    EXPECT_EQ(view->Tool(), schematic::kEditNormal);
+    // With the operating point chosen, the same click with the Probe tool
+    // reads the node's value from the session, as ngspice has it (the
+    // session prints six digits).
     frame->OnCommand(schematic::ID_ANALYSIS_OP);
+    frame->OnCommand(kProbeTool);
     QTest::mouseClick(Surface(), Qt::LeftButton, {}, PixelOf(outputNode));
     ASSERT_TRUE(view->OpWindow() && view->OpWindow()->isVisible()) << "the Operating Point window is not shown";
     const schematic::OpWindowContents& shown = view->OpWindow()->Values().Contents();

@@ -65,9 +65,9 @@ inline bool ProcessEnded(pid_t pid)
 }
 
 // The programs that the tests' drawings start for themselves and that
-// nobody is left to close: the launcher, and the text editor it opens on a
-// run's error file.
-inline constexpr const char* kStartedPrograms[] = {"Marriks", "Lexmo5"};
+// nobody is left to close: the launcher, the text editor it opens on a
+// run's error file, and the viewer that Simulate brings up.
+inline constexpr const char* kStartedPrograms[] = {"Marriks", "Lexmo5", "Trova5"};
 
 // Ends the started programs that run in the session scope, and waits until
 // the launcher's object has left the bus. Each is asked to go with SIGTERM,
@@ -101,7 +101,8 @@ inline void EndProgramsOfScope(const std::string& scope)
             ::kill(pid, SIGKILL);
             korvalen::test::WaitForEvent([pid] { return ProcessEnded(pid); });
         }
-    korvalen::test::WaitForEvent([] { return !platform::isObjectRunning("Marriks.Application"); });
+    korvalen::test::WaitForEvent(
+        [] { return !platform::isObjectRunning("Marriks.Application") && !platform::isObjectRunning("Trova5.Probe"); });
 }
 
 // EndProgramsOfScope for this process's scope, which the programs it

@@ -4,9 +4,12 @@
 // a user does it: Subdrawings > Drawing Tree opens the subdrawing, File >
 // Close closes it, a click brings the top drawing back and File > Save
 // saves it. The editor must still run and the saved netlist must hold the
-// subdrawing's block, which the save opens again from its file.
+// subdrawing's block, which the save opens again from its file. A click on
+// the block selects it, and Subdrawings > Push Into Subdrawing opens the
+// subdrawing beside the top drawing.
 #include "testsupport/xvfb_display.h"
 
+#include "common/single_instance.h"
 #include "platform/automation_bus.h"
 #include "schematic/shell/editor_app.h"
 #include "schematic/shell/tests/program_session.h"
@@ -41,6 +44,9 @@ const QPoint kFileClose(50, 73);
 const QPoint kFileSave(48, 95);
 const QPoint kSubdrawingsMenu(348, 8);
 const QPoint kDrawingTree(379, 141);
+const QPoint kPushInto(398, 95);
+// The top drawing's block.
+const QRect kBlock(289, 168, 115, 39);
 const QPoint kTopDrawingPaper(500, 350);
 // The title bar of the subdrawing's window, which opens beside the top one.
 const QPoint kSubdrawingTitle(900, 67);
@@ -181,6 +187,34 @@ TEST_F(XvfbHierarchy, SavingTheTopDrawingAfterItsSubdrawingWasClosedKeepsTheEdit
     EXPECT_NE(text.find("X1 in mid X1_DIVIDE"), std::string::npos) << text;
     EXPECT_NE(text.find(".SUBCKT X1_DIVIDE IN OUT"), std::string::npos) << text;
     EXPECT_TRUE(platform::isObjectRunning(kInstanceProgId));
+}
+
+TEST_F(XvfbHierarchy, AClickedBlockIsPushedIntoFromTheMenu)
+{
+    ASSERT_TRUE(display->Start(KORVALEN_ROOT_DIR "/dv/Drav5", {"--no-splash", (folder / "top.DWG").string()}))
+        << "xvfb-run did not start";
+    ASSERT_TRUE(xvfb::WaitFor([&] { return platform::isObjectRunning(kInstanceProgId); }))
+        << "Drav5 did not come up on the display: " << display->Output();
+    ASSERT_TRUE(xvfb::WaitFor([&] { return !display->Screenshot().isNull(); }));
+    ScreenHoldsStill();
+    const QImage unselected = display->Screenshot().copy(kBlock);
+
+    // The click selects the block: it is drawn in the selection's colour.
+    ASSERT_TRUE(Click(kBlock.center()));
+    ASSERT_TRUE(xvfb::WaitFor([&] { return display->Screenshot().copy(kBlock) != unselected; }))
+        << "the click selected nothing (screen kept in " << Keep("push_click") << ")";
+    ScreenHoldsStill();
+
+    ASSERT_TRUE(ChooseFromMenu(kSubdrawingsMenu, kPushInto)) << "screen kept in " << Keep("push_menu");
+    // The editor names its open drawings on the bus.
+    auto editor = platform::getActiveObject(kInstanceProgId);
+    ASSERT_TRUE(editor);
+    std::vector<std::string> titles;
+    EXPECT_TRUE(xvfb::WaitFor([&] {
+        titles = korvalen::SplitArguments(editor->get("DocumentTitles").toString());
+        return std::find(titles.begin(), titles.end(), "divide.DWG") != titles.end();
+    })) << "the subdrawing did not open: "
+        << korvalen::JoinArguments(titles) << " (screen kept in " << Keep("push") << ")";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "schematic/model/page.h"
 #include "schematic/model/part.h"
 #include "schematic/shell/child_frame_rules.h"
+#include "schematic/shell/command_feedback.h"
 #include "schematic/shell/editor_menus.h"
 #include "schematic/shell/ruler.h"
 #include "schematic/shell/ui/ruler_bar.h"
@@ -517,7 +518,7 @@ CommandState CChildFrame::UpdatePaneCommand(int id)
     if (id == kPartsBrowser)
         return {m_drawing.Browser().IsAttached(), false};
     if (id == kPushIntoSubdrawing)
-        return {platform::objectCast<CDravSubdrawing>(page->GetSingleSelection()) != nullptr, false};
+        return {PushIntoTarget(*page) != nullptr, false};
     if (id == drawcmd::ReNetAll)
         return {view->ZoomCommandEnabled(kFitToPage), false};
     return {true, false};
@@ -549,10 +550,12 @@ void CChildFrame::OnPaneCommand(int id)
         else if (id == kPartsBrowser)
             OnPartsBrowser(*view, *page);
         else if (id == kPushIntoSubdrawing)
-            m_drawing.OnPushIntoSubdrawing(page->GetSingleSelection());
+            m_drawing.OnPushIntoSubdrawing(PushIntoTarget(*page));
         else if (id == drawcmd::ReNetAll) {
             m_drawing.OnCommand(drawcmd::ReNetAll);
             view->SimulationSettings().reNet = true;
+            if (onStatusText)
+                onStatusText(ReNetAllReport(CountNetsInUse(m_drawing), m_drawing.GetPageCount()));
         }
     } catch (const platform::DispatchError& e) {
         // The browser object failed: nothing was placed.

@@ -130,6 +130,9 @@ public:
     // Called after the user's mouse button or key was let go in a pane:
     // an edit may have changed what the commands can do (Undo, Copy ...).
     std::function<void()> onUserInput;
+    // Shows what a command of the window did in the main window's status
+    // bar (Re Net All's count of nets and pages).
+    std::function<void(const std::string& text)> onStatusText;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -73,6 +73,7 @@ CDrav5App::~CDrav5App()
     m_context.SetShell(nullptr);
     m_shell.reset();
     m_context.SetDialogServices(nullptr);
+    m_context.SetAutoDeleteRunner(nullptr);
 }
 
 // ---- start-up --------------------------------------------------------------------
@@ -87,6 +88,7 @@ std::optional<int> CDrav5App::InitInstance(const CommandLine& line)
     m_context.SetShell(m_shell.get());
     m_dialogs = std::make_unique<schematic::QtDialogServices>([this]() -> QWidget* { return MainFrame(); });
     m_context.SetDialogServices(m_dialogs.get());
+    m_context.SetAutoDeleteRunner(&m_autoDeleteWindow);
     m_splashState.Enable(line.SplashAllowed());
     LoadStartPreferences();
     LoadRecentSymbols();

@@ -7,6 +7,7 @@
 
 #include "schematic/dialogs/ui/dialog_services_qt.h"
 #include "schematic/document/drav_app.h"
+#include "schematic/document/ui/auto_delete_dialog.h"
 #include "schematic/shell/active_browser.h"
 #include "schematic/shell/command_line.h"
 #include "schematic/shell/doc_manager.h"
@@ -126,6 +127,9 @@ private:
     std::unique_ptr<CQtEditorShell> m_shell;
     // The drawing model's editing dialogs, over the main window.
     std::unique_ptr<schematic::QtDialogServices> m_dialogs;
+    // The "Auto-Delete Files" window of Options > Auto-Delete Files... and
+    // of a project drawing's closing.
+    schematic::QtAutoDeleteRunner m_autoDeleteWindow;
     std::unique_ptr<CMainFrame> m_frame;
     std::shared_ptr<korvalen::CInstanceObject> m_instance;
     bool m_instanceRegistered = false;

@@ -13,6 +13,7 @@
 #include "schematic/model/page.h"
 #include "schematic/shell/about.h"
 #include "schematic/shell/child_frame_rules.h"
+#include "schematic/shell/command_feedback.h"
 #include "schematic/shell/main_frame_rules.h"
 #include "schematic/shell/part_db_update.h"
 #include "schematic/shell/preferences.h"
@@ -31,12 +32,15 @@
 
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSessionManager>
@@ -183,8 +187,10 @@ void CMainFrame::BuildMenus()
     m_helpMenu = tops.back();
     m_actions[32966]->setCheckable(true);
     m_actions[32966]->setChecked(m_rulersShown);
-    for (QMenu* menu : tops)
+    for (QMenu* menu : tops) {
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+        menu->installEventFilter(this);
+    }
     ConnectRunTimeRefills();
     connect(m_fileMenu, &QMenu::aboutToShow, this, [this] { RebuildRecentSymbolMenu(); });
     RebuildRecentSymbolMenu();
@@ -270,9 +276,20 @@ void CMainFrame::UpdateCommandStates()
             action->setCheckable(true);
         if (action->isCheckable())
             action->setChecked(state.check == 1);
+        if (id == schematic::PartsBinDock::kCommand)
+            ShowPartsBinPrompt(*action, state.enabled);
     }
     if (m_toolBar.bar)
         m_toolBar.bar->UpdateCommandStates();
+}
+
+// A greyed Parts Bin Window tells in the status bar why it is greyed.
+void CMainFrame::ShowPartsBinPrompt(QAction& action, bool enabled) const
+{
+    const schematic::MenuRow* row = schematic::FindMenuCommand(schematic::PartsBinDock::kCommand);
+    const std::string prompt = enabled || !row ? schematic::StatusPrompt(row ? row->prompt : "")
+                                               : std::string(schematic::kPartsBinEmptyPrompt);
+    action.setStatusTip(platform::toQString(prompt));
 }
 
 QAction* CMainFrame::Action(int id) const
@@ -334,7 +351,11 @@ bool CMainFrame::OptionCommand(int id)
     switch (id) {
     case 32966: OnShowRulers(); return true;
     case 32973: OnShowToolBar(); return true;
-    case schematic::PartsBinDock::kCommand: m_partsBin.Toggle(); return true;
+    case schematic::PartsBinDock::kCommand:
+        m_partsBin.Toggle();
+        if (m_partsBin.dock && m_partsBin.dock->isVisible())
+            m_partsBin.dock->raise();
+        return true;
     case 33071: schematic::RunEditorCustomizeDialog(m_toolBar, this); return true;
     case 33188: schematic::OnAutoSaveInterval(this, m_app.Context()); return true;
     case 33069:
@@ -520,15 +541,17 @@ void CMainFrame::OnSavePreferences()
     schematic::CDravDrawing* drawing = ActiveDrawing();
     if (!drawing)
         return;
-    drawing->OnCommand(32853);
+    const bool drawingSaved = drawing->OnSavePreferences();
     schematic::FramePreferences frame;
     frame.mainWindow = schematic::PlacementOf(*this);
     for (schematic::CChildFrame* child : ChildFramesOf(*drawing))
         frame.drawingWindows.push_back(schematic::PlacementOf(*child));
     frame.showRulers = m_rulersShown;
     frame.showToolBar = m_toolBar.host->isVisible();
-    schematic::SavePreferences(m_app.Context().Preferences(), frame);
+    const bool frameSaved = schematic::SavePreferences(m_app.Context().Preferences(), frame);
     m_toolBar.bar->SaveState();
+    const std::string file = platform::hiveFilePath(platform::RegHive::CurrentUser);
+    statusBar()->showMessage(platform::toQString(schematic::SavePreferencesReport(drawingSaved && frameSaved, file)));
 }
 
 // The drawing asks first; the frame's entries and values go back to the
@@ -618,6 +641,7 @@ QWidget* CMainFrame::MakeChildFrame(schematic::CDravDrawing& drawing)
     layers->SetStateProvider([this](std::uint32_t id) { return CommandStateOf(static_cast<int>(id)); });
     frame->SetLayerBar(layers, layers->ListBoxOf(schematic::kActiveLayerListId));
     frame->SetPaneBinder([this, frame](schematic::CDravPageView& view) { BindPane(*frame, view); });
+    frame->onStatusText = [this](const std::string& text) { statusBar()->showMessage(platform::toQString(text)); };
     // After the event has done its work: Undo, Cut, Copy ... follow the edit.
     frame->onUserInput = [this] { QTimer::singleShot(0, this, [this] { UpdateCommandStates(); }); };
     return frame;
@@ -725,8 +749,23 @@ schematic::CDravDrawing* CMainFrame::ActiveDrawing() const
     return it == m_children.end() ? nullptr : it->second;
 }
 
+// A menu does not show the prompt of a greyed command under the mouse: the
+// frame shows it (a greyed command whose prompt tells why it is greyed),
+// after the menu has cleared the status bar.
+void CMainFrame::ShowGreyedPrompt(const QMenu& menu, QPoint at)
+{
+    const QAction* action = menu.actionAt(at);
+    if (!action || action->isEnabled() || action->statusTip().isEmpty())
+        return;
+    const QString prompt = action->statusTip();
+    QTimer::singleShot(0, this, [this, prompt] { statusBar()->showMessage(prompt); });
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseMove)
+        if (auto* menu = qobject_cast<QMenu*>(watched))
+            ShowGreyedPrompt(*menu, static_cast<QMouseEvent*>(event)->position().toPoint());
     if (event->type() == QEvent::Close) {
         auto* child = qobject_cast<QMdiSubWindow*>(watched);
         if (child && m_children.count(child) && !ChildMayClose(child)) {

@@ -124,6 +124,8 @@ private:
     bool WindowCommand(int id);
     bool ActionCommand(int id);
     void BuildToolBar();
+    void ShowPartsBinPrompt(QAction& action, bool enabled) const;
+    void ShowGreyedPrompt(const QMenu& menu, QPoint at);
     void OnShowRulers();
     void OnShowToolBar();
     bool OptionCommand(int id);

@@ -144,8 +144,9 @@ TEST(LabelTypingView, TextToolClickTypeAndReturn)
     EXPECT_TRUE(f.Labels().empty());
 }
 
-// A double click types into a label; the next press elsewhere ends it, and
-// undo brings the old text back. A tool change ends typing too.
+// A double click types into a label once its button is let go; the next
+// press elsewhere ends it, and undo brings the old text back. A tool change
+// ends typing too.
 TEST(LabelTypingView, DoubleClickEditsAndTheNextPressEnds)
 {
     TypingViewFixture f;
@@ -154,7 +155,13 @@ TEST(LabelTypingView, DoubleClickEditsAndTheNextPressEnds)
     f.Page().DeleteUndoChains();
     const QPoint onLabel = f.view->DrawingToPixel(label->GetTextCentre());
 
-    f.DoubleClick(onLabel);
+    // The double click acts once its button is let go (a window it opens
+    // must not take that release).
+    f.Click(onLabel);
+    f.Mouse(QEvent::MouseButtonPress, onLabel);
+    f.Mouse(QEvent::MouseButtonDblClick, onLabel);
+    EXPECT_FALSE(f.view->IsEditingText()) << "the double click acted before its release";
+    f.Mouse(QEvent::MouseButtonRelease, onLabel);
     ASSERT_TRUE(f.view->IsEditingText());
     EXPECT_TRUE(label->m_editing);
     EXPECT_FALSE(label->m_selected);

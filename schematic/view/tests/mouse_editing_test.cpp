@@ -1,7 +1,8 @@
 // Mouse editing: the wire shapes and their segments, the Shift constraint,
 // and gestures over a page — first through the gesture logic with exact
-// view units, then as mouse events on a page view (offscreen): wires, box
-// selection, a move with its undo and redo, art shapes and corner drags.
+// view units, then as mouse events on a page view (offscreen): wires, click
+// and box selection, a move with its undo and redo, art shapes and corner
+// drags, the Probe tool's click.
 #include "schematic/model/art_shapes.h"
 #include "schematic/model/bus.h"
 #include "schematic/view/mouse_editing.h"
@@ -179,6 +180,12 @@ struct LogicFixture : MouseEditHost {
     }
     void SetPlacePoint(Point32 p) override { place = p; }
     bool CanPan() const override { return true; }
+    std::int32_t ClickSlack() const override { return slack; }
+    ProbeOutcome ProbeClick(Point32 p, bool) override
+    {
+        probedAt.push_back(p);
+        return probeOutcome;
+    }
 
     CDravWire* AddWire(Point32 from, Point32 to)
     {
@@ -212,6 +219,9 @@ struct LogicFixture : MouseEditHost {
     bool snap = false;
     int chosen = 0;
     Point32 place;
+    std::int32_t slack = 0;
+    ProbeOutcome probeOutcome = ProbeOutcome::Nothing;
+    std::vector<Point32> probedAt;
 };
 
 struct WireDragCase {
@@ -432,6 +442,117 @@ TEST(MouseEditing, ShiftClickTogglesTheSelection)
     EXPECT_TRUE(b->m_selected);
 }
 
+// A click (press and release without a drag beyond the slack) with the
+// Normal tool leaves the item under it the only one selected; Shift-click
+// keeps its own toggling rule.
+TEST(MouseEditing, ClickSelectsTheItemUnderItAlone)
+{
+    struct Case {
+        const char* name;
+        std::vector<bool> selectedBefore; // boxes a, b
+        std::vector<Point32> gesture;     // press, moves, release
+        std::vector<bool> selectedAfter;
+    };
+    const Point32 onA{40000, -40200}, onB{50000, -40200}, empty{70000, -70000};
+    const std::vector<Case> cases = {
+        {"unselected item", {true, false}, {onB, onB}, {false, true}},
+        {"one of two selected", {true, true}, {onA, onA}, {true, false}},
+        {"the only selected", {true, false}, {onA, onA}, {true, false}},
+        {"empty space", {true, true}, {empty, empty}, {false, false}},
+        {"trembling hand", {false, false}, {onB, {onB.x + 40, onB.y - 30}, {onB.x + 40, onB.y - 30}}, {false, true}},
+        {"tremble that comes back", {false, false}, {onB, {onB.x + 40, onB.y}, onB}, {false, true}},
+        {"drag beyond the slack", {false, false}, {onB, {onB.x + 80, onB.y}, {onB.x + 80, onB.y}}, {false, false}},
+    };
+    for (const Case& c : cases) {
+        LogicFixture f;
+        f.slack = 50;
+        CDravRect* a = f.AddBox({40000, -40000}, {41000, -41000});
+        CDravRect* b = f.AddBox({50000, -40000}, {51000, -41000});
+        a->SetSelect(c.selectedBefore[0]);
+        b->SetSelect(c.selectedBefore[1]);
+        f.editor.SetTool(kEditNormal);
+        f.Drag(c.gesture);
+        EXPECT_EQ(a->m_selected, c.selectedAfter[0]) << c.name;
+        EXPECT_EQ(b->m_selected, c.selectedAfter[1]) << c.name;
+        EXPECT_EQ(a->m_x, 40000) << c.name << ": nothing moves";
+        EXPECT_EQ(b->m_x, 50000) << c.name << ": nothing moves";
+        if (c.selectedAfter[1] && !c.selectedAfter[0]) {
+            EXPECT_EQ(f.app.CurrentItem(), b) << c.name;
+        }
+    }
+}
+
+TEST(MouseEditing, ClickSelectsAWireAndAClickAfterItSelectsAnother)
+{
+    LogicFixture f;
+    CDravWire* wire = f.AddWire({40000, -43000}, {42000, -43000});
+    CDravRect* box = f.AddBox({50000, -40000}, {51000, -41000});
+    f.editor.SetTool(kEditNormal);
+    f.Drag({{41000, -43000}});
+    EXPECT_TRUE(wire->m_selected);
+    EXPECT_FALSE(box->m_selected);
+    f.Drag({{50000, -40500}});
+    EXPECT_FALSE(wire->m_selected);
+    EXPECT_TRUE(box->m_selected);
+    EXPECT_EQ(f.Page().CountSelected(), 1);
+}
+
+// A double click on an item ends the press's gesture before the item
+// answers (a part's modal sheet takes the release), so the next press
+// starts a gesture of its own.
+TEST(MouseEditing, DoubleClickOnAnItemEndsTheGesture)
+{
+    LogicFixture f;
+    CDravRect* a = f.AddBox({40000, -40000}, {41000, -41000});
+    CDravRect* b = f.AddBox({50000, -40000}, {51000, -41000});
+    f.editor.SetTool(kEditNormal);
+    f.Drag({{40000, -40200}});
+    f.editor.Press({40000, -40200}, {});
+    f.editor.DoubleClick({40000, -40200});
+    EXPECT_FALSE(f.editor.Tracking());
+    EXPECT_TRUE(a->m_selected);
+    f.Drag({{50000, -40200}});
+    EXPECT_FALSE(a->m_selected);
+    EXPECT_TRUE(b->m_selected);
+}
+
+// The Probe tool hands the mouse back to Normal at the release of a click
+// that probed, so that the next double click opens a part; a held first
+// point of a two-point probe, or nothing to probe, keeps it.
+TEST(MouseEditing, ProbeClickGoesBackToNormalOnlyAfterAProbe)
+{
+    const struct {
+        ProbeOutcome outcome;
+        int toolAfter;
+    } cases[] = {
+        {ProbeOutcome::Probed, kEditNormal},
+        {ProbeOutcome::FirstPointHeld, kEditProbe},
+        {ProbeOutcome::Nothing, kEditProbe},
+    };
+    for (const auto& c : cases) {
+        LogicFixture f;
+        CDravRect* box = f.AddBox({40000, -40000}, {41000, -41000});
+        f.editor.SetTool(kEditProbe);
+        f.probeOutcome = c.outcome;
+        f.editor.Press({40000, -40500}, {});
+        EXPECT_EQ(f.probedAt, (std::vector<Point32>{{40000, -40500}}));
+        EXPECT_EQ(f.editor.Tool(), kEditProbe) << "the press's gesture stays the Probe tool's";
+        f.editor.Release({40000, -40500}, {});
+        EXPECT_EQ(f.editor.Tool(), c.toolAfter) << static_cast<int>(c.outcome);
+        EXPECT_EQ(f.chosen, c.toolAfter == kEditNormal ? kEditNormal : 0) << "through the frame's tool command";
+        EXPECT_FALSE(box->m_selected);
+        EXPECT_EQ(ToolAfterProbe(c.outcome), c.toolAfter);
+    }
+    // A right click with the Probe tool (its menu) probes nothing and keeps it.
+    LogicFixture f;
+    f.editor.SetTool(kEditProbe);
+    f.probeOutcome = ProbeOutcome::Probed;
+    f.editor.RightPress({40000, -40500}, {});
+    f.editor.RightRelease({40000, -40500}, {});
+    EXPECT_EQ(f.editor.Tool(), kEditProbe);
+    EXPECT_TRUE(f.probedAt.empty());
+}
+
 TEST(MouseEditing, ArtShapesPolygonClosesAndClickGoesBackToNormal)
 {
     LogicFixture f;
@@ -559,6 +680,13 @@ struct EditingViewFixture : test::RecordedViewWindow {
         NewDrawing();
         Show(600, 500);
     }
+    CDravRect* AddBox(Point32 a, Point32 b)
+    {
+        auto r = std::make_unique<CDravRect>(Page().CurrentLayer(), a.x, a.y, b.x, b.y);
+        CDravRect* raw = r.get();
+        Page().AddItemWithUndo(std::move(r), 0);
+        return raw;
+    }
 };
 
 TEST(PageViewMouse, WireDrawnAcrossThenUpGivesOneVerticalSegment)
@@ -594,31 +722,22 @@ TEST(PageViewMouse, WireClickSwitchesToNormal)
 TEST(PageViewMouse, BoxSelectsExactlyTheItemsInside)
 {
     EditingViewFixture f(false);
-    CDravPage& page = f.Page();
-    auto add = [&](Point32 a, Point32 b) {
-        auto r = std::make_unique<CDravRect>(page.CurrentLayer(), a.x, a.y, b.x, b.y);
-        CDravRect* raw = r.get();
-        page.AddItemWithUndo(std::move(r), 0);
-        return raw;
-    };
-    CDravRect* in1 = add({27940, -27940}, {28940, -28940});
-    CDravRect* in2 = add({30000, -28000}, {31000, -29000});
-    CDravRect* partly = add({32000, -28000}, {36000, -29000});
+    CDravRect* in1 = f.AddBox({27940, -27940}, {28940, -28940});
+    CDravRect* in2 = f.AddBox({30000, -28000}, {31000, -29000});
+    CDravRect* partly = f.AddBox({32000, -28000}, {36000, -29000});
     f.view->ChooseEditTool(kEditNormal);
     f.Drag({f.Pixel({27000, -27000}), f.Pixel({29000, -29000}), f.Pixel({33000, -30000})});
     EXPECT_TRUE(in1->m_selected);
     EXPECT_TRUE(in2->m_selected);
     EXPECT_FALSE(partly->m_selected);
-    EXPECT_EQ(page.CountSelected(), 2);
+    EXPECT_EQ(f.Page().CountSelected(), 2);
 }
 
 TEST(PageViewMouse, MoveDragThenUndoRedoMatchesTheBytes)
 {
     EditingViewFixture f(true);
     CDravPage& page = f.Page();
-    auto box = std::make_unique<CDravRect>(page.CurrentLayer(), 27940, -27940, 30480, -30480);
-    CDravRect* raw = box.get();
-    page.AddItemWithUndo(std::move(box), 0);
+    CDravRect* raw = f.AddBox({27940, -27940}, {30480, -30480});
     raw->SetSelect(true);
     page.StartGroup();
     const std::vector<std::uint8_t> before = PageBytes(*f.drawing, page);
@@ -634,6 +753,37 @@ TEST(PageViewMouse, MoveDragThenUndoRedoMatchesTheBytes)
     EXPECT_EQ(PageBytes(*f.drawing, page), before);
     ASSERT_TRUE(page.Redo(f.view.get()));
     EXPECT_EQ(PageBytes(*f.drawing, page), after);
+}
+
+// Mouse events on the window: a click selects the part under it alone; a
+// probe click that probed brings the Normal tool back with its cursor.
+TEST(PageViewMouse, ClickSelectsAndAProbeClickBringsNormalBack)
+{
+    EditingViewFixture f(false);
+    CDravRect* first = f.AddBox({27940, -27940}, {30480, -30480});
+    CDravRect* second = f.AddBox({35560, -27940}, {38100, -30480});
+    first->SetSelect(true);
+    f.view->ChooseEditTool(kEditNormal);
+    f.Drag({f.Pixel({35560, -29000})});
+    EXPECT_FALSE(first->m_selected);
+    EXPECT_TRUE(second->m_selected);
+
+    int probes = 0;
+    f.view->onProbeClick = [&](Point32, bool) {
+        ++probes;
+        return ProbeOutcome::Probed;
+    };
+    f.view->ChooseEditTool(kEditProbe);
+    EXPECT_EQ(f.view->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    f.Drag({f.Pixel({27940, -29000})});
+    EXPECT_EQ(probes, 1);
+    EXPECT_EQ(f.view->Tool(), kEditNormal);
+    EXPECT_EQ(f.view->viewport()->cursor().shape(), Qt::ArrowCursor);
+    // The next click is the Normal tool's again.
+    f.Drag({f.Pixel({27940, -29000})});
+    EXPECT_EQ(probes, 1);
+    EXPECT_TRUE(first->m_selected);
+    EXPECT_FALSE(second->m_selected);
 }
 
 TEST(PageViewMouse, ZoomToolClickAndRightClickHooks)

@@ -332,13 +332,13 @@ struct LinkedProbeFixture : ProbeViewFixture {
 
 // What a click of the Probe tool finds under it and the trace it asks the
 // viewer for: a wire its node's voltage, a pin the voltage of the node it
-// sits on; empty paper nothing.
+// sits on; empty paper nothing. A click that probed hands the mouse back to
+// the Normal tool; one that found nothing keeps the Probe tool.
 TEST(ProbeTool, ClickPlotsWhatLiesUnderIt)
 {
     LinkedProbeFixture f;
     ASSERT_NE(f.resistor, nullptr);
     ASSERT_NE(f.wire, nullptr);
-    f.view->ChooseEditTool(kToolProbe);
     const Point32 firstPin = DrawingBuilder::Pin(*f.resistor, 0);
     const Point32 wireEnd = DrawingBuilder::Pin(*f.resistor, 1);
     struct Case {
@@ -353,15 +353,18 @@ TEST(ProbeTool, ClickPlotsWhatLiesUnderIt)
     };
     for (const Case& c : cases) {
         f.partners.viewer_->calls.clear();
+        f.view->ChooseEditTool(kToolProbe);
         f.Click(c.at);
         EXPECT_EQ(f.Plotted(), c.plotted) << c.what;
+        EXPECT_EQ(f.view->Tool(), c.plotted.empty() ? kToolProbe : kToolNormal) << c.what;
     }
     EXPECT_TRUE(f.messages.shown.empty());
 }
 
 // The menu bar's probe commands take up the Probe tool, with its cursor,
-// and probe nothing until the next click; Escape goes back to Normal. Without
-// a simulation to probe the tool stays as it was.
+// and probe nothing until the next click, after which the Normal tool and
+// its cursor are back; Escape goes back to Normal too. Without a simulation
+// to probe the tool stays as it was.
 TEST(ProbeTool, MenuBarCommandArmsTheToolForTheNextClick)
 {
     LinkedProbeFixture f;
@@ -374,6 +377,10 @@ TEST(ProbeTool, MenuBarCommandArmsTheToolForTheNextClick)
     const Point32 wireEnd = DrawingBuilder::Pin(*f.resistor, 1);
     f.Click({wireEnd.x + 2540, wireEnd.y});
     EXPECT_EQ(f.Plotted(), (std::vector<std::string>{"plot tran1.v(out)\r\n"}));
+    EXPECT_EQ(f.view->Tool(), kToolNormal);
+    EXPECT_EQ(f.view->viewport()->cursor().shape(), Qt::ArrowCursor);
+    ASSERT_TRUE(f.view->OnSimulationCommand(33127));
+    EXPECT_EQ(f.view->Tool(), kToolProbe);
     f.Press(Qt::Key_Escape);
     EXPECT_EQ(f.view->Tool(), kToolNormal);
     EXPECT_EQ(f.view->viewport()->cursor().shape(), Qt::ArrowCursor);

@@ -60,7 +60,9 @@ void CDravPageView::JoinOwnHandlers()
     onItemContextMenu = [this](QPoint client) { ShowItemContextMenu(client); };
     onProbeMenu = [this](QPoint client) { ShowProbeMenu(client); };
     onProbeClick = [this](Point32 viewPoint, bool place) {
-        OnProbeClick(viewPoint, place, QGuiApplication::keyboardModifiers() & Qt::ControlModifier);
+        if (!OnProbeClick(viewPoint, place, QGuiApplication::keyboardModifiers() & Qt::ControlModifier))
+            return ProbeOutcome::Nothing;
+        return m_probe.pendingFirstNode.empty() ? ProbeOutcome::Probed : ProbeOutcome::FirstPointHeld;
     };
     onRefuseReservedLayer = [this] { return GetPage() != nullptr && CheckReservedLayer(m_drawing, *GetPage()); };
     findOpTipText = [](CDravLayer& opLayer, Point32 p) { return OpLabelTipText(opLayer, p); };

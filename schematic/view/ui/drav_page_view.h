@@ -312,7 +312,8 @@ public:
     // What the mouse asks of the frame and of the other parts of the view;
     // unset hooks do nothing.
     std::function<void(int tool)> onChooseTool; // the frame's tool command
-    std::function<void(Point32 viewPoint, bool place)> onProbeClick;
+    // A Probe press; what it did decides the tool after the release.
+    std::function<ProbeOutcome(Point32 viewPoint, bool place)> onProbeClick;
     std::function<void(QPoint client)> onItemContextMenu;                // right click, Normal tool
     std::function<void(QPoint client)> onProbeMenu;                      // right click, Probe tool
     std::function<void(Point32 viewPoint)> onProbeHover;                 // moves without a button, Probe tool
@@ -337,11 +338,16 @@ private:
     void EndGestureFeedback();
     void DrawGestureOutline(platform::DeviceContext& dc);
     void PaintGestureOutline();
+    // How far (view units) a click may tremble and stay a click.
+    std::int32_t ClickSlack() const;
+    void FinishMouseRelease(QMouseEvent* event);
     void PanTo(QPoint pixel);
     void OnClickTimer();
     void OnPanTimer();
     void UpdateToolCursor();
 
+    // The Normal tool's double click, run when its button is let go.
+    std::optional<Point32> m_doubleClickAt;
     std::shared_ptr<MouseHost> m_mouseHost; // shared: its type is complete only in the mouse source
     std::unique_ptr<MouseEditor> m_mouse;
     QTimer m_clickTimer;

@@ -13,6 +13,9 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <optional>
+#include <utility>
+
 namespace schematic {
 
 namespace {
@@ -71,10 +74,10 @@ public:
     {
         return m_view.horizontalScrollBar()->maximum() > 0 || m_view.verticalScrollBar()->maximum() > 0;
     }
-    void ProbeClick(Point32 p, bool place) override
+    std::int32_t ClickSlack() const override { return m_view.ClickSlack(); }
+    ProbeOutcome ProbeClick(Point32 p, bool place) override
     {
-        if (m_view.onProbeClick)
-            m_view.onProbeClick(p, place);
+        return m_view.onProbeClick ? m_view.onProbeClick(p, place) : ProbeOutcome::Nothing;
     }
     void AlterPart(std::int32_t partId) override { m_view.m_drawing.Browser().DoAlter(partId); }
     bool RefuseReservedLayer() override { return m_view.onRefuseReservedLayer && m_view.onRefuseReservedLayer(); }
@@ -265,6 +268,19 @@ void CDravPageView::mouseMoveEvent(QMouseEvent* event)
 
 void CDravPageView::mouseReleaseEvent(QMouseEvent* event)
 {
+    // A double click's action waits for this release: the window it may
+    // open (a part's sheet) would otherwise take the release as a click on
+    // whatever lies under the pointer.
+    const std::optional<Point32> doubleClick = std::exchange(m_doubleClickAt, std::nullopt);
+    FinishMouseRelease(event);
+    if (doubleClick && event->button() == Qt::LeftButton && GetPage()) {
+        Mouse().DoubleClick(*doubleClick);
+        EndGestureFeedback();
+    }
+}
+
+void CDravPageView::FinishMouseRelease(QMouseEvent* event)
+{
     event->accept();
     if (!GetPage() || !m_mouse)
         return;
@@ -304,21 +320,31 @@ void CDravPageView::mouseDoubleClickEvent(QMouseEvent* event)
     event->accept();
     if (!GetPage() || event->button() != Qt::LeftButton)
         return;
-    Mouse().DoubleClick(EventPoint(event->position().toPoint()));
+    m_clickTimer.stop();
+    const Point32 at = EventPoint(event->position().toPoint());
+    if (Mouse().Tool() == kEditNormal) {
+        m_doubleClickAt = at;
+        return;
+    }
+    Mouse().DoubleClick(at);
 }
 
 void CDravPageView::OnClickTimer()
 {
     if (!m_mouse)
         return;
-    const Point32 o = PixelToView({0, 0});
-    const Point32 two = PixelToView({2, 0});
-    m_mouse->ClickTimerElapsed(EventPoint(m_lastMousePixel), two.x - o.x);
+    m_mouse->ClickTimerElapsed(EventPoint(m_lastMousePixel), ClickSlack());
     // The selection may have changed under the drag's picture of the page.
     EndTracking();
     if (m_mouse->Tracking())
         ShowGestureFeedback();
     UpdateToolCursor();
+}
+
+std::int32_t CDravPageView::ClickSlack() const
+{
+    // Two pixels: the hand's tremble during a click.
+    return PixelToView({2, 0}).x - PixelToView({0, 0}).x;
 }
 
 void CDravPageView::PanTo(QPoint pixel)

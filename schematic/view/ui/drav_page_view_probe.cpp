@@ -30,9 +30,12 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
+#include <memory>
 
 namespace schematic {
 
@@ -101,6 +104,90 @@ bool LinkedToSimulator(const CDravDrawing& drawing)
     const IpcBillboard& b = *mailbox->billboard;
     return b.byte(IpcBillboard::kLauncherPresent) && b.byte(IpcBillboard::kSimulatorRunning) &&
            !b.byte(IpcBillboard::kSimulatorBusy) && drawing.LauncherDispatch() != nullptr;
+}
+
+// How long a viewer the Simulate started is looked for.
+constexpr qint64 kViewerStartCeilingMs = 60000;
+
+void StartViewerProgram()
+{
+    const std::string& root = platform::installRoot();
+    if (root.empty())
+        return;
+    // A viewer that cannot be started is not reported: the probe goes on.
+    platform::startDetached(root + "/pv/Trova5", {});
+}
+
+// Opens the viewer's probe object, starting the viewer when it does not run
+// and waiting for it at most 5 seconds with the editor's events let through.
+// started: the viewer was started here.
+bool OpenViewerStartingIt(CrossProbePartners& partners, CTrovaProbeDriver& probeObject, bool& started)
+{
+    started = false;
+    if (partners.OpenViewerProbe(probeObject))
+        return true;
+    StartViewerProgram();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        if (partners.OpenViewerProbe(probeObject)) {
+            started = true;
+            return true;
+        }
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+// The Simulate asked the launcher for a run: the launcher is there and the
+// drawing's run byte is set.
+bool RunRequested(const CDravDrawing& drawing)
+{
+    const IpcMailbox* mailbox = drawing.App().Mailbox();
+    return mailbox && mailbox->billboard && mailbox->billboard->byte(IpcBillboard::kLauncherPresent) &&
+           mailbox->billboard->byte(IpcBillboard::kSchematicSimRequest);
+}
+
+// Hands the viewer the Simulate posted that long ago.
+void SendShowRun(CTrovaProbeDriver& probeObject, qint64 sincePostedMs)
+{
+    try {
+        probeObject.ShowRun(static_cast<std::int32_t>(std::min<qint64>(sincePostedMs, kViewerStartCeilingMs)));
+    } catch (const platform::DispatchError&) {
+        // The graphs that show this circuit still take the run's results.
+    }
+    probeObject.ReleaseDispatch();
+}
+
+// After Simulate the viewer shows the run: it is asked to come to the front
+// with the run's results once the run has ended, and started first when it
+// does not run. A viewer that starts is looked for on a timer of the view,
+// so that the editor takes input meanwhile; one not up within the ceiling
+// is left to itself.
+void ShowRunInViewer(QObject& view, CrossProbePartners& partners)
+{
+    auto posted = std::make_shared<QElapsedTimer>();
+    posted->start();
+    CTrovaProbeDriver probeObject;
+    if (partners.OpenViewerProbe(probeObject)) {
+        SendShowRun(probeObject, posted->elapsed());
+        return;
+    }
+    StartViewerProgram();
+    auto* look = new QTimer(&view);
+    look->setInterval(200);
+    QObject::connect(look, &QTimer::timeout, &view, [look, posted, &partners] {
+        CTrovaProbeDriver started;
+        const bool up = partners.OpenViewerProbe(started);
+        if (up)
+            SendShowRun(started, posted->elapsed());
+        if (up || posted->elapsed() > kViewerStartCeilingMs) {
+            look->stop();
+            look->deleteLater();
+        }
+    });
+    look->start();
 }
 
 } // namespace
@@ -228,31 +315,18 @@ CDravLabel* CDravPageView::FirstSelectedScriptLabel() const
 
 void CDravPageView::StartViewer()
 {
-    const std::string& root = platform::installRoot();
-    if (root.empty())
-        return;
-    // A viewer that cannot be started is not reported: the probe goes on.
-    platform::startDetached(root + "/pv/Trova5", {});
+    StartViewerProgram();
 }
 
 void CDravPageView::EnsureViewerRuns()
 {
     CTrovaProbeDriver probeObject;
-    if (Partners().OpenViewerProbe(probeObject))
-        return;
-    StartViewer();
-    // The viewer is waited for at most 5 seconds; the probe goes on either way.
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-        if (Partners().OpenViewerProbe(probeObject)) {
-            if (QWidget* top = window())
-                top->raise();
-            return;
-        }
-        QThread::msleep(50);
-    }
+    bool started = false;
+    // The editor stays in front of a viewer it started: the user goes on
+    // probing.
+    if (OpenViewerStartingIt(Partners(), probeObject, started) && started)
+        if (QWidget* top = window())
+            top->raise();
 }
 
 void CDravPageView::SendLabelScript(const CDravLabel* label)
@@ -496,6 +570,8 @@ bool CDravPageView::OnSimulationCommand(int id)
     case kCmdSimulate:
         // Each page's parameters on lines of their own.
         commands.Simulate(m_drawing.GetParametersText());
+        if (RunRequested(m_drawing))
+            ShowRunInViewer(*this, Partners());
         break;
     case kCmdSimulationControl: commands.SimulationControl(); break;
     case kCmdNetListEdit: commands.NetListEdit(); break;

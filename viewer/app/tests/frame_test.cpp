@@ -387,16 +387,51 @@ TEST_F(Viewer, LauncherCommandsFollowTheMailboxAndWriteTheirRequest)
     link.ReleaseBillboard();
 }
 
-// A File command that would do nothing yet is greyed when the menu shows,
-// beside its neighbours that work.
-TEST_F(Viewer, PrintSetupIsGreyedWhileTheFileCommandsAroundItWork)
+// The File commands are enabled when they can work: Print Setup always (its
+// choice is where each print preview starts), Save As Script while the
+// active graph has a plot. Print Setup opens the page set-up; Save As Script
+// writes the graph as a script that plots it again.
+TEST_F(Viewer, PrintSetupAndSaveAsScriptWorkWhenEnabled)
 {
     QMenu* file = frame().FindTopMenu(QStringLiteral("&File"));
     ASSERT_NE(file, nullptr);
-    emit file->aboutToShow();
-    EXPECT_FALSE(frame().Command(cmd::PrintSetup)->isEnabled());
+    const auto save_as_script = [&] {
+        emit file->aboutToShow();
+        return frame().Command(graphdoc::CTrovaDoc::kCmdSaveAsScript)->isEnabled();
+    };
+    EXPECT_FALSE(save_as_script()) << "no graph";
+    graphdoc::CTrovaDoc* doc = app->OnFileNew();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_FALSE(save_as_script()) << "a graph without a plot";
+    doc->Bridge()->ExecuteShown(kFrameWave);
+    EXPECT_TRUE(save_as_script());
+    EXPECT_TRUE(frame().Command(cmd::PrintSetup)->isEnabled());
     for (int id : {cmd::FileNew, cmd::FileOpen, cmd::Print, cmd::PrintPreview})
         EXPECT_TRUE(frame().Command(id)->isEnabled()) << id;
+
+    std::string opened;
+    QTimer::singleShot(0, [&opened] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr) << "Print Setup opened no dialog";
+        opened = dialog->metaObject()->className();
+        qobject_cast<QDialog*>(dialog)->reject();
+    });
+    frame().Command(cmd::PrintSetup)->trigger();
+    EXPECT_EQ(opened, "QPageSetupDialog");
+
+    const fs::path script = scratch("graph-" + std::to_string(::getpid()) + ".SCP");
+    fs::remove(script);
+    QTimer::singleShot(0, [&script] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr) << "Save As Script opened no file dialog";
+        dialog->selectFile(QString::fromStdString(script.string()));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    frame().Command(graphdoc::CTrovaDoc::kCmdSaveAsScript)->trigger();
+    std::ifstream in(script, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(written.find("plot"), std::string::npos) << written;
+    fs::remove(script);
 }
 
 TEST_F(Viewer, WithoutTheTouchstoneFilterTheGraphTypeMenuEndsWithLogLog)

@@ -5,6 +5,7 @@
 #include "viewer/app/app_command_line.h"
 #include "viewer/app/close_questions.h"
 #include "viewer/app/print_layout.h"
+#include "viewer/app/run_show.h"
 #include "viewer/app/trova_app_rules.h"
 #include "viewer/app/window_state.h"
 
@@ -333,6 +334,44 @@ TEST(ViewerClose, ToolBarCancelStopsAndCombinedQuestionText)
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Do you want to save ANY changes?");
     EXPECT_EQ(actions.steps, "toolbar;");
+}
+
+// --- The editor's Simulate shown when its run ends
+
+// A request that finds the run over (the results written since the Simulate
+// was posted, no run in progress) shows it at once; otherwise it waits for
+// the next end of a run, which takes it once.
+TEST(ViewerRunShow, ShownAtOnceOnlyWhenTheResultsAreNewerThanTheSimulate)
+{
+    using namespace std::chrono_literals;
+    using Time = std::filesystem::file_time_type;
+    const Time now = Time::clock::now();
+    const struct {
+        const char* what;
+        std::optional<Time> written;
+        bool in_run;
+        RunShowing showing;
+    } cases[] = {
+        {"written after the Simulate", now - 2s, false, RunShowing::Now},
+        {"written within the stamps' slack", now - 5s - 800ms, false, RunShowing::Now},
+        {"written before the Simulate", now - 10s, false, RunShowing::AtRunEnd},
+        {"no results yet", std::nullopt, false, RunShowing::AtRunEnd},
+        {"written, but a run is in progress", now - 1s, true, RunShowing::AtRunEnd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunShowRequest request;
+        EXPECT_EQ(request.Request(now, 5s, c.written, c.in_run), c.showing);
+        const bool waits = c.showing == RunShowing::AtRunEnd;
+        EXPECT_EQ(request.Waiting(), waits);
+        EXPECT_EQ(request.TakeAtRunEnd(), waits);
+        EXPECT_FALSE(request.TakeAtRunEnd()) << "a request is taken once";
+    }
+    // A request shown at once drops one that waited.
+    RunShowRequest request;
+    request.Request(now, 0ms, std::nullopt, false);
+    EXPECT_EQ(request.Request(now, 0ms, now, false), RunShowing::Now);
+    EXPECT_FALSE(request.TakeAtRunEnd());
 }
 
 } // namespace

@@ -59,6 +59,7 @@ public:
         return analysis_found;
     }
     void ReloadSource() override { calls += "reload;"; }
+    std::string LiveResultsPath() const override { return live_results; }
     std::string FilterProgId() const override { return filter; }
     bool IsDspNode(const std::string& name) override
     {
@@ -77,11 +78,16 @@ public:
         return true;
     }
     void BeepError() override { ++beeps; }
+    void ShowRunWhenEnded(std::chrono::milliseconds since_posted) override
+    {
+        calls += "show-run:" + std::to_string(since_posted.count()) + ";";
+    }
 
     bool main_window = true;
     bool can_make = true;
     bool analysis_found = true;
     std::string filter;
+    std::string live_results;
     graphdoc::CTrovaDoc* active = nullptr;
     std::vector<std::unique_ptr<graphdoc::CTrovaDoc>> made;
     std::string calls;
@@ -216,6 +222,83 @@ TEST_F(ProbeFixture, ProbeScriptsShowWhatTheyPlotAndNothingElse)
         EXPECT_NEAR(db->GetValue(1, static_cast<int>(i), false), 20 * std::log10(std::abs(out[i])), 1e-9) << i;
         EXPECT_NEAR(phase->GetValue(1, static_cast<int>(i), false), std::arg(out[i]) * 180 / M_PI, 1e-9) << i;
     }
+}
+
+// A probe while the active graph shows another circuit's run: the trace
+// goes to a new graph, and the other circuit's graph is left as it was. A
+// graph of this run, or a viewer that knows no live run, takes it in place;
+// a user's script (PlotVB) always runs in the active graph.
+TEST_F(ProbeFixture, AProbeNeverMixesItsTraceIntoAnotherCircuitsGraph)
+{
+    const std::string folder = ::testing::TempDir();
+    std::string shown_source;
+    shell.source_reader = [&](const std::string&, const std::string& y) {
+        graphdoc::ViewerShell::SourceVectorRead read;
+        graph::ImportedPlot data;
+        data.plot_name = "tran1";
+        graph::ImportedColumn x, v;
+        x.name = "time";
+        x.real = {0, 1, 2};
+        v.name = y.substr(y.find('.') + 1);
+        v.real = {0, 0.5, 0.7};
+        data.columns = {x, v};
+        read.trace = new graph::CGraphTrace(data, 0);
+        read.trace->data_source = shown_source;
+        return read;
+    };
+    const struct {
+        const char* what;
+        std::string live;
+        std::string graph_source;
+        const char* call;
+        bool new_graph;
+    } cases[] = {
+        {"another circuit's graph", folder + "rc.out", folder + "other.raw", "Plot", true},
+        {"this circuit's graph", folder + "rc.out", folder + "rc.raw", "Plot", false},
+        {"no live run known", "", folder + "other.raw", "Plot", false},
+        {"a user's script", folder + "rc.out", folder + "other.raw", "PlotVB", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.made.clear();
+        host.active = nullptr;
+        host.live_results.clear();
+        shown_source = c.graph_source;
+        probe->Plot("plot tran1.v(a)\r\n");
+        ASSERT_EQ(host.made.size(), 1u);
+        graphdoc::CTrovaDoc* first = host.active;
+        ASSERT_EQ(first->Plots().size(), 1u);
+        host.live_results = c.live;
+        host.calls.clear();
+        std::string script = "plot tran1.v(b)\r\n";
+        if (std::string(c.call) == "Plot") {
+            probe->invoke("Plot", platform::CallKind::Method,
+                          {Variant::fromStringRef(&script), Variant::fromInt(0), Variant::fromInt(0)});
+        } else {
+            probe->invoke("PlotVB", platform::CallKind::Method, {Variant::fromString(script)});
+        }
+        EXPECT_EQ(host.calls, c.new_graph ? "new;run;" : "run;");
+        ASSERT_EQ(host.made.size(), c.new_graph ? 2u : 1u);
+        EXPECT_EQ(first->Plots().front()->Traces().size(), c.new_graph ? 1u : 2u);
+        if (c.new_graph) {
+            EXPECT_NE(host.active->Plots().front()->FindTraceByName("v(b)"), nullptr);
+        }
+    }
+}
+
+// The editor's Simulate reaches the viewer as member 10 with the time since
+// the run was posted; a count below zero is none, and a viewer without its
+// main window has nothing to show.
+TEST_F(ProbeFixture, ShowRunPassesTheTimeSinceTheSimulate)
+{
+    ASSERT_GE(probe->dispatchTable().size(), 10u);
+    EXPECT_EQ(probe->dispatchTable()[9].name, std::string("ShowRun"));
+    probe->invoke("ShowRun", platform::CallKind::Method, {Variant::fromInt(1500)});
+    probe->ShowRun(-3);
+    EXPECT_EQ(host.calls, "show-run:1500;show-run:0;");
+    host.main_window = false;
+    probe->ShowRun(10);
+    EXPECT_EQ(host.calls, "show-run:1500;show-run:0;");
 }
 
 TEST_F(ProbeFixture, PlotDoesNothingWhenNoDocumentCanBeMade)

@@ -6,10 +6,42 @@
 #include "viewer/document/graph_doc.h"
 
 #include <QMimeData>
+#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrinter>
 
 namespace trova {
+
+void ApplyPageSetup(const PageSetup& setup, QPrinter& printer)
+{
+    if (!setup.printer_name.isEmpty())
+        printer.setPrinterName(setup.printer_name);
+    if (setup.layout.isValid())
+        printer.setPageLayout(setup.layout);
+}
+
+bool RunPageSetupDialog(QPrinter& printer, PageSetup& setup, QWidget* parent)
+{
+    const Margins& shown = setup.margins;
+    QPageLayout page = printer.pageLayout();
+    page.setUnits(QPageLayout::Inch);
+    page.setMargins(QMarginsF(shown.left / 1000.0, shown.top / 1000.0, shown.right / 1000.0, shown.bottom / 1000.0));
+    printer.setPageLayout(page);
+    QPageSetupDialog dialog(&printer, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QMarginsF m = printer.pageLayout().margins(QPageLayout::Inch);
+    setup.margins = {static_cast<int>(m.left() * 1000 + 0.5), static_cast<int>(m.top() * 1000 + 0.5),
+                     static_cast<int>(m.right() * 1000 + 0.5), static_cast<int>(m.bottom() * 1000 + 0.5)};
+    // The margins are the layout's to apply: the printer's own stay at its
+    // borders.
+    QPageLayout plain = printer.pageLayout();
+    plain.setMargins(QMarginsF());
+    printer.setPageLayout(plain);
+    setup.layout = printer.pageLayout();
+    setup.printer_name = printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName() : QString();
+    return true;
+}
 
 PrinterPage PrinterPageOf(const QPrinter& printer)
 {

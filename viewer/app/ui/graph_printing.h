@@ -5,11 +5,14 @@
 
 #include "viewer/app/print_layout.h"
 
+#include <QPageLayout>
 #include <QSize>
+#include <QString>
 
 class QMimeData;
 class QPainter;
 class QPrinter;
+class QWidget;
 
 namespace graphdoc {
 class CTrovaDoc;
@@ -19,6 +22,23 @@ class CGraphView;
 }
 
 namespace trova {
+
+// The page set-up that Print Setup keeps for the previews that follow: the
+// printer, its paper and orientation, and the graph's margins (thousandths
+// of an inch; the printer's own margins stay at its borders, as the graph's
+// layout applies them).
+struct PageSetup {
+    QString printer_name; // empty: the printer's default
+    QPageLayout layout;   // invalid: the printer's own
+    Margins margins;
+};
+
+// Gives the printer the set-up's printer and page.
+void ApplyPageSetup(const PageSetup& setup, QPrinter& printer);
+
+// The page set-up dialog on the printer, showing the set-up's margins; on OK
+// the set-up takes the printer, page and margins chosen. False when cancelled.
+bool RunPageSetupDialog(QPrinter& printer, PageSetup& setup, QWidget* parent);
 
 // The printer's page as the margin rule sees it.
 PrinterPage PrinterPageOf(const QPrinter& printer);

@@ -38,6 +38,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -175,7 +176,9 @@ void CMainFrame::BuildMenus()
     AddCommand(file, cmd::FileSaveAs, QStringLiteral("Save &As..."));
     file->addSeparator();
     AddCommand(file, cmd::LoadScript, QStringLiteral("&Load Script..."), &CMainFrame::OnLoadScript);
-    AddCommand(file, cmd::SaveScript, QStringLiteral("Sa&ve Script..."));
+    AddCommand(file, cmd::SaveScript, QStringLiteral("Sa&ve Script..."))
+        ->setStatusTip(
+            QStringLiteral("Saves the Command window's script; the Command window must be open and hold one"));
     file->addSeparator();
     AddCommand(file, cmd::Print, QStringLiteral("&Print...\tCtrl+P"), &CMainFrame::PrintPreview);
     AddCommand(file, cmd::PrintPreview, QStringLiteral("Print Pre&view"), &CMainFrame::PrintPreview);
@@ -264,6 +267,7 @@ void CMainFrame::BindCommands()
             app_.SaveDocument(*doc, true);
     });
     on(cmd::SaveScript, [this] { OnSaveScript(); });
+    on(cmd::PrintSetup, [this] { OnPrintSetup(); });
     for (int id : kLauncherCommands)
         on(id, [this, id] {
             if (graphdoc::CTrovaDoc* doc = GetActiveDocument())
@@ -326,9 +330,9 @@ void CMainFrame::UpdateCheckMarks()
     for (int id : {cmd::FileClose, cmd::FileSave, cmd::FileSaveAs, cmd::Print, cmd::PrintPreview})
         Command(id)->setEnabled(has_doc);
     Command(cmd::SaveScript)->setEnabled(CanSaveScript());
-    // Each print and preview sets up a printer of its own: a set-up kept
-    // aside would change nothing, so the command waits greyed.
-    Command(cmd::PrintSetup)->setEnabled(false);
+    // The page set-up is kept for the previews that follow, with or
+    // without a graph open.
+    Command(cmd::PrintSetup)->setEnabled(true);
     graphdoc::CTrovaDoc* doc = GetActiveDocument();
     for (int id : kLauncherCommands)
         Command(id)->setEnabled(doc && doc->IsLauncherCommandEnabled(id));
@@ -378,6 +382,15 @@ void CMainFrame::ToggleDialog(QDialog* dialog, bool& visible_flag)
         return;
     dialog->setVisible(!dialog->isVisible());
     visible_flag = dialog->isVisible();
+}
+
+void CMainFrame::ShowAddWaveform()
+{
+    if (!add_trace_)
+        return;
+    add_trace_->show();
+    add_trace_->raise();
+    add_trace_visible_ = true;
 }
 
 // --- Bars -------------------------------------------------------------------
@@ -824,6 +837,13 @@ void CMainFrame::showEvent(QShowEvent* event)
     if (scaling_ && scaling_visible_)
         scaling_->show();
     first_shown_ = true;
+}
+
+void CMainFrame::OnPrintSetup()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    ApplyPageSetup(app_.page_setup, printer);
+    RunPageSetupDialog(printer, app_.page_setup, this);
 }
 
 void CMainFrame::PrintPreview()

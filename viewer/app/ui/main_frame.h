@@ -110,6 +110,12 @@ public:
     bool ScriptChanged() const { return script_changed_; }
     void OnLoadScript();
     bool OnSaveScript();
+    // Shows the Add Waveform window above the frame.
+    void ShowAddWaveform();
+    // Print Setup: the printer, paper and margins the previews start from.
+    void OnPrintSetup();
+    // Save As Script: the document as a command script that rebuilds it.
+    bool SaveDocumentAsScript(graphdoc::CTrovaDoc& document);
     QDockWidget* CommandWindow() const { return command_dock_; }
     QDockWidget* OutputWindow() const { return output_dock_; }
     viewershell::CEditBar* CommandBar() const { return command_bar_; }

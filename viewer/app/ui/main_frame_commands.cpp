@@ -153,8 +153,8 @@ constexpr int kCheckable[] = {doccmd::ScaleLinear,
 
 // The commands that need the window system: the clipboard's and the two
 // preference dialogs that have no document handler.
-constexpr int kFrameCommands[] = {CTrovaDoc::kCmdCopy, CTrovaDoc::kCmdCut, CTrovaDoc::kCmdPaste, doccmd::Grid,
-                                  doccmd::TraceColors};
+constexpr int kFrameCommands[] = {CTrovaDoc::kCmdCopy,         CTrovaDoc::kCmdCut, CTrovaDoc::kCmdPaste,
+                                  CTrovaDoc::kCmdSaveAsScript, doccmd::Grid,       doccmd::TraceColors};
 
 // Adds the items of a table (separators included) through add.
 template <class Add>
@@ -179,7 +179,8 @@ CommandState frame_command_state(const CTrovaDoc* document, int id)
         return {};
     switch (id) {
     case CTrovaDoc::kCmdCopy:
-    case CTrovaDoc::kCmdCut: return {document->OnUpdateNeedsPlots(), false};
+    case CTrovaDoc::kCmdCut:
+    case CTrovaDoc::kCmdSaveAsScript: return {document->OnUpdateNeedsPlots(), false};
     case CTrovaDoc::kCmdPaste: return {viewerdlg::ClipboardOffersPaste(*document), false};
     default: return {true, false};
     }
@@ -225,8 +226,12 @@ void CMainFrame::BuildOptionsAdditions()
     const auto add = [this](QMenu* menu, const Item& item) { AddDocumentCommand(menu, item.id, item.text); };
     fill_menu(FindTopMenu(QStringLiteral("&Options")), kOptionsItems, add);
     fill_menu(FindActionsMenu(), kActionsItems, add);
-    // File Properties and Export Waveforms stand with the file commands.
+    // File Properties and Export Waveforms stand with the file commands, Save
+    // As Script (the graph as a script) with the Command window's scripts.
     QMenu* file = FindTopMenu(QStringLiteral("&File"));
+    QAction* save_as_script = AddDocumentCommand(file, CTrovaDoc::kCmdSaveAsScript, "Save As Scr&ipt...");
+    file->removeAction(save_as_script);
+    file->insertAction(Command(cmd::SaveScript), save_as_script);
     QAction* before = Command(cmd::LoadScript);
     for (const Item& item : {Item{CTrovaDoc::kCmdExportWaveforms, "Export &Waveforms..."},
                              Item{doccmd::FileProperties, "&File Properties"}}) {
@@ -292,6 +297,7 @@ bool CMainFrame::RunFrameDocumentCommand(graphdoc::CTrovaDoc& document, int id)
         return true;
     }
     case CTrovaDoc::kCmdPaste: viewerdlg::PasteFromClipboard(document); return true;
+    case CTrovaDoc::kCmdSaveAsScript: SaveDocumentAsScript(document); return true;
     case doccmd::Grid:
         if (viewerdlg::RunGridDialog(this, document))
             document.RefreshViewsAndScaling();

@@ -11,6 +11,7 @@
 #include "viewer/app/ui/trova_app.h"
 #include "viewer/app/window_state.h"
 #include "viewer/dialogs/ui/add_trace_dlg.h"
+#include "viewer/document/graph_doc.h"
 
 #include <QDialog>
 #include <QDockWidget>
@@ -174,6 +175,17 @@ void CMainFrame::OnLoadScript()
     const std::size_t slash = path.find_last_of('/');
     script_name_ = slash == std::string::npos ? path : path.substr(slash + 1);
     script_changed_ = false;
+}
+
+bool CMainFrame::SaveDocumentAsScript(graphdoc::CTrovaDoc& document)
+{
+    return document.OnSaveAsScript([this](const std::string& proposed) {
+        common::CKorvalenFileDlg dialog(false, "SCP", proposed, kScriptFilter, this, kProfileName);
+        dialog.SetTitle("Save As Script");
+        dialog.SetRecentFolderSection(kScriptFolderSection, app_.ProgramFolder() + "scripts", false,
+                                      kRecentFolderCount);
+        return dialog.DoModal() == common::CKorvalenFileDlg::IDOK ? dialog.GetPathName() : std::string();
+    });
 }
 
 bool CMainFrame::OnSaveScript()

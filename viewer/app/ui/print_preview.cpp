@@ -14,7 +14,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMimeData>
-#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
@@ -39,6 +38,8 @@ CTrovaPrintPreview::CTrovaPrintPreview(CTrovaApp& app, graphdoc::CTrovaDoc& docu
 {
     setWindowTitle(QStringLiteral("Print Preview"));
     printer_->setFullPage(false);
+    ApplyPageSetup(app.page_setup, *printer_);
+    margins = app.page_setup.margins;
     printer_->setDocName(QString::fromStdString(document.Title()).left(31));
     auto* layout = new QVBoxLayout(this);
     BuildBar(layout);
@@ -119,24 +120,16 @@ bool CTrovaPrintPreview::OnPrint()
     return true;
 }
 
-// Page set-up: margins in thousandths of an inch.
+// Page set-up: what is chosen here is kept for the previews that follow, as
+// Print Setup's choice is.
 void CTrovaPrintPreview::OnSetup()
 {
-    QPageLayout page = printer_->pageLayout();
-    page.setUnits(QPageLayout::Inch);
-    page.setMargins(
-        QMarginsF(margins.left / 1000.0, margins.top / 1000.0, margins.right / 1000.0, margins.bottom / 1000.0));
-    printer_->setPageLayout(page);
-    QPageSetupDialog dialog(printer_.get(), this);
-    if (dialog.exec() != QDialog::Accepted)
+    PageSetup setup = app_.page_setup;
+    setup.margins = margins;
+    if (!RunPageSetupDialog(*printer_, setup, this))
         return;
-    const QMarginsF m = printer_->pageLayout().margins(QPageLayout::Inch);
-    margins = {static_cast<int>(m.left() * 1000 + 0.5), static_cast<int>(m.top() * 1000 + 0.5),
-               static_cast<int>(m.right() * 1000 + 0.5), static_cast<int>(m.bottom() * 1000 + 0.5)};
-    // The margins are ours to apply: the printer's own stay at its borders.
-    QPageLayout plain = printer_->pageLayout();
-    plain.setMargins(QMarginsF());
-    printer_->setPageLayout(plain);
+    margins = setup.margins;
+    app_.page_setup = setup;
     preview_->updatePreview();
 }
 

@@ -876,20 +876,82 @@ bool CTrovaApp::SelectAnalysis(const std::string& name, bool exact)
 
 void CTrovaApp::ShowRunResults(std::filesystem::file_time_type run_started)
 {
+    const int took = TakeRunResults(run_started);
+    if (run_show_.TakeAtRunEnd())
+        ShowRunInFront(took > 0);
+}
+
+int CTrovaApp::TakeRunResults(std::filesystem::file_time_type run_started)
+{
     if (!frame_)
-        return;
+        return 0;
     const std::string results = frame_->AddTraceDialog()->Model().GetSourcePath(true);
     if (results.empty())
-        return;
+        return 0;
     // The documents open when the run ended take its results, each in its
     // own window; the list is taken first, as a document's update script
     // may open or close documents.
     std::vector<graphdoc::CTrovaDoc*> open;
     for (const auto& document : documents_)
         open.push_back(document.get());
+    int took = 0;
     for (graphdoc::CTrovaDoc* document : open)
-        if (IsDocumentOpen(document))
-            document->TakeNewResults(results, run_started);
+        if (IsDocumentOpen(document) && document->TakeNewResults(results, run_started))
+            ++took;
+    return took;
+}
+
+void CTrovaApp::ShowRunInFront(bool graphs_took_it)
+{
+    BringMainWindowToFront();
+    if (!graphs_took_it && frame_)
+        frame_->ShowAddWaveform();
+}
+
+// The editor waits for this call to return: the work is done after it.
+void CTrovaApp::ShowRunWhenEnded(std::chrono::milliseconds since_posted)
+{
+    if (!frame_ || !link_)
+        return;
+    const std::filesystem::file_time_type posted = std::filesystem::file_time_type::clock::now() - since_posted;
+    QTimer::singleShot(0, frame_.get(), [this, posted] { ShowRunPostedAt(posted); });
+}
+
+void CTrovaApp::ShowRunPostedAt(std::filesystem::file_time_type posted)
+{
+    std::optional<std::filesystem::file_time_type> written;
+    if (const std::optional<std::string> results = link_->ProjectFilePath(".out")) {
+        std::error_code error;
+        const auto time = std::filesystem::last_write_time(platform::nativePathFor(*results), error);
+        if (!error)
+            written = time;
+    }
+    const IpcBillboard& b = link_->Billboard();
+    const bool in_run = link_->IsOpen() &&
+                        (b.byte(IpcBillboard::kSimulatorRunning) & IpcBillboard::kSimulatorRunningBit) &&
+                        b.byte(IpcBillboard::kSimulatorBusy) != 0;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    const auto since_posted = std::chrono::duration_cast<std::chrono::milliseconds>(now - posted);
+    if (run_show_.Request(now, since_posted, written, in_run) != RunShowing::Now)
+        return;
+    // The run ended before this viewer followed it: its results are reloaded
+    // and shown as at the end of a run the poll saw.
+    viewerdlg::CAddTraceModel& model = frame_->AddTraceDialog()->Model();
+    model.OnSimulationIdle();
+    model.OnSimulationRunning();
+    model.OnSimulationIdle();
+    model.ReloadProjectOutput();
+    ShowRunInFront(TakeRunResults(posted - RunShowRequest::kStampSlack) > 0);
+}
+
+// The project the launcher holds is the one the editor probes; without it,
+// the Add Waveform dialog's source.
+std::string CTrovaApp::LiveResultsPath() const
+{
+    if (link_)
+        if (std::optional<std::string> project = link_->ProjectFilePath(".out"))
+            return *project;
+    return frame_ ? frame_->AddTraceDialog()->Model().GetSourcePath(true) : std::string();
 }
 
 void CTrovaApp::ReloadSource()

@@ -9,8 +9,10 @@
 #include "viewer/app/app_command_line.h"
 #include "viewer/app/graph_server.h"
 #include "viewer/app/print_layout.h"
+#include "viewer/app/run_show.h"
 #include "viewer/app/trova_app_rules.h"
 #include "viewer/app/trova_probe.h"
+#include "viewer/app/ui/graph_printing.h"
 #include "viewer/dialogs/ui/value_prompt_dialogs.h"
 #include "viewer/document/suite_link.h"
 #include "viewer/document/viewer_program.h"
@@ -69,6 +71,8 @@ public:
     std::string HelpFilePath() const;
     // The fit mode of the print preview, kept from one preview to the next.
     int fit_mode = FitToPageKeepAspect;
+    // The page set-up of Print Setup, which each print preview starts from.
+    PageSetup page_setup;
     // What Copy to Clipboard offers, kept for the run: a PNG picture and an
     // SVG drawing.
     bool offer_png = true;
@@ -185,12 +189,14 @@ public:
     graphdoc::CTrovaDoc* MakeNewDocument() override { return OnFileNew(); }
     void RunScript(graphdoc::CTrovaDoc& document, const std::string& text, graphdoc::SourceReads reads) override;
     bool SelectAnalysis(const std::string& name, bool exact) override;
+    std::string LiveResultsPath() const override;
     void ReloadSource() override;
     std::string FilterProgId() const override { return AddTraceFilterProgId(); }
     bool IsDspNode(const std::string& name) override;
     double DspScriptValue(const std::string& name) override;
     bool ResetDsp() override;
     void BeepError() override { Beep(Icon::Error); }
+    void ShowRunWhenEnded(std::chrono::milliseconds since_posted) override;
 
     // --- GraphServerHost
     graphdoc::CTrovaDoc* ServedDocument() override;
@@ -203,6 +209,13 @@ public:
     void SetClosing(bool closing) { closing_ = closing; }
 
 private:
+    // The documents open when a run ended take its results; the number that did.
+    int TakeRunResults(std::filesystem::file_time_type run_started);
+    // The run the editor asked to see: the main window in front, and the Add
+    // Waveform window over the run's results when no graph showed them.
+    void ShowRunInFront(bool graphs_took_it);
+    // ShowRunWhenEnded's work for a Simulate posted at that time.
+    void ShowRunPostedAt(std::filesystem::file_time_type posted);
     bool ClaimSingleInstance(const CommandLine& line, std::optional<int>& exit_code);
     int RunPicture(const CommandLine& line);
     void RegisterServedObjects();
@@ -222,6 +235,8 @@ private:
     std::unique_ptr<viewershell::WatchedLauncherPresence> presence_;
     std::unique_ptr<graphdoc::SuiteLink> link_;
     viewerdlg::ScriptPromptRunner prompts_;
+    // The editor's Simulate waiting for its run's end.
+    RunShowRequest run_show_;
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<AddWaveformPollHooks> poll_hooks_;
     std::unique_ptr<viewershell::ViewerMailboxPoll> poll_;

@@ -215,5 +215,36 @@ TEST_F(Rerun, TracesOfAnAnalysisTheRunDidNotMakeAreDroppedWithOneLine)
     EXPECT_EQ(shell.output, "");
 }
 
+// Which run a graph shows: one the probe filled reads the run's results
+// (the circuit of the same name in the same folder is the same run); an
+// empty graph, or one that reads no file, shows no other run.
+TEST_F(Rerun, AGraphShowsAnotherRunOnlyWhenItReadsNoneOfThisRunsFiles)
+{
+    shell.Run({{"tran1", {"time", {0, 0.2, 0.5, 0.6}}}});
+    const fs::path results(shell.results_file);
+    const std::string folder = results.parent_path().string() + "/";
+    CTrovaDoc& probed_graph = probed(kTranProbe);
+    CTrovaDoc& empty = shell.add();
+    CTrovaDoc& computed = shell.add();
+    ASSERT_EQ(computed.Bridge()->ExecuteShown("let t = vector(4)\r\nplot t * 2\r\n", SourceReads::ShowTraces), 0);
+    ASSERT_FALSE(computed.Plots().empty());
+    const struct {
+        const char* what;
+        const CTrovaDoc& document;
+        std::string live;
+        bool other;
+    } cases[] = {
+        {"the results file", probed_graph, shell.results_file, false},
+        {"its circuit", probed_graph, folder + results.stem().string() + ".cir", false},
+        {"its output listing, other case", probed_graph, folder + "RERUN_RC.OUT", false},
+        {"another circuit", probed_graph, folder + "other_circuit.out", true},
+        {"the same name elsewhere", probed_graph, folder + "elsewhere/" + results.filename().string(), true},
+        {"an empty graph", empty, folder + "other_circuit.out", false},
+        {"a graph of computed values", computed, folder + "other_circuit.out", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.document.ShowsOtherRunThan(c.live), c.other) << c.what;
+}
+
 } // namespace
 } // namespace graphdoc::testing::rerun

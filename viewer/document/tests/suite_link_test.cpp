@@ -137,6 +137,43 @@ TEST_F(SuiteLinkTest, LauncherCommandsWriteTheirRequestAndNothingElse)
     }
 }
 
+TEST_F(SuiteLinkTest, SimulateTellsALoadedEngineToQuitAndARunningOneIsWaitedFor)
+{
+    struct Case {
+        const char* what;
+        std::uint8_t running;
+        std::uint8_t busy;
+        bool requested;
+        std::uint8_t engine_command; // byte 49 afterwards
+        bool told;                   // the user sees why nothing was asked
+    };
+    const Case cases[] = {
+        {"no engine", 0, 0, true, 0, false},
+        {"engine serving its session after a run", B::kSimulatorRunningBit, 0, true, B::kCommandQuit, false},
+        {"engine in a run", B::kSimulatorRunningBit, 1, false, 0, true},
+    };
+    IpcBillboard launcher;
+    ASSERT_TRUE(launcher.open(name).ok());
+    launcher.setByte(B::kLauncherPresent, B::kLauncherMark);
+    ASSERT_TRUE(link.OpenBillboardIfLauncher());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shell.messages.clear();
+        launcher.clear(B::kRequestCode);
+        launcher.clear(B::kSimulatorCommand);
+        launcher.setByte(B::kSimulatorRunning, c.running);
+        launcher.setByte(B::kSimulatorBusy, c.busy);
+        EXPECT_TRUE(link.LauncherCommandEnabled(kCmdSimulate));
+        EXPECT_EQ(link.RunLauncherCommand(kCmdSimulate), c.requested);
+        EXPECT_EQ(launcher.byte(B::kRequestCode), c.requested ? B::kRequestSimulate : 0);
+        EXPECT_EQ(launcher.byte(B::kSimulatorCommand), c.engine_command);
+        ASSERT_EQ(shell.messages.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_EQ(shell.messages[0], SuiteLink::kRunInProgress);
+        }
+    }
+}
+
 TEST_F(SuiteLinkTest, LauncherCommandsAreGreyedWithoutTheBlock)
 {
     for (int id : {kCmdLauncherWindow, kCmdSimulate, kCmdSchematic, kCmdEditInput, kCmdEditTmp}) {
