@@ -208,8 +208,11 @@ public:
     void OnDotSize();
     void OnBackAnnotate();
     // Combines the selected artwork of the active view's page into one art
-    // item; false when nothing changed.
+    // item; false when nothing changed. Its menu entry is greyed until some
+    // artwork is selected; run without any, it says so.
     bool OnArtToSymbol();
+    static constexpr const char* kNoArtworkSelectedMessage =
+        "No artwork is selected: select the shapes, free text labels or art items to combine into one symbol.";
     void OnMixedSignalProperties();
     void OnImportModel();
     // Help on an item (the one under the mouse cursor); false when it has none.

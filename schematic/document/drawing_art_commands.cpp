@@ -203,10 +203,16 @@ bool CDravDrawing::ArtCommandEnabled(int id) const
             return false;
         if (id == kBackAnnotate)
             return true;
-        for (const CDravDrwgItem* i : page->AllItems())
-            if (i->m_selected && !IsArtwork(*i) && !platform::objectCast<CDravLabel>(i))
+        // Something to combine, and nothing selected that cannot be.
+        bool artworkSelected = false;
+        for (const CDravDrwgItem* i : page->IncludedItems()) {
+            if (!i->m_selected)
+                continue;
+            if (!IsArtwork(*i) && !platform::objectCast<CDravLabel>(i))
                 return false;
-        return true;
+            artworkSelected = artworkSelected || IsArtwork(*i);
+        }
+        return artworkSelected;
     }
     case kMixedSignal:
     case kImportModel: return m_browser.Object() != nullptr;
@@ -431,8 +437,11 @@ bool CDravDrawing::OnArtToSymbol()
         }
         items.push_back(i);
     }
-    if (items.empty())
+    if (items.empty()) {
+        // Reached by a key or a tool button while the menu entry is greyed.
+        platform::messages().show(kNoArtworkSelectedMessage, "Dravmont", platform::mb::IconInformation);
         return false;
+    }
     const std::string question =
         "Do you want to combine the " + std::to_string(items.size()) + " selected items into a single symbol?";
     if (platform::messages().show(question, "Dravmont", platform::mb::YesNo | platform::mb::IconQuestion) !=

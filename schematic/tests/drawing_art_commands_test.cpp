@@ -223,6 +223,40 @@ TEST(ArtToSymbol, RefusesOtherItemsAndStopsOnNo)
     EXPECT_EQ(f.Page().AllItems(&CDravRect::kClass).size(), 1u);
 }
 
+TEST(ArtToSymbol, NeedsSelectedArtworkAndSaysSoWithout)
+{
+    // The entry is offered only while some artwork is selected and nothing
+    // else is.
+    struct Case {
+        const char* what;
+        bool rectSelected;
+        bool partSelected;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"nothing selected", false, false, false},
+        {"only artwork selected", true, false, true},
+        {"only a part selected", false, true, false},
+        {"artwork and a part selected", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ArtFixture f;
+        f.Add<CDravRect>(0, 0, 1000, 500, c.rectSelected);
+        CDravPart* part = f.PlacePart(3000, 0);
+        part->SetSelect(c.partSelected);
+        EXPECT_EQ(f.drawing->ArtCommandEnabled(33148), c.enabled);
+    }
+    // Run anyway (a key or a tool button), it tells why nothing happens.
+    ArtFixture f;
+    f.Add<CDravRect>(0, 0, 1000, 500, false);
+    EXPECT_FALSE(f.drawing->OnArtToSymbol());
+    ASSERT_EQ(f.messages.shown.size(), 1u);
+    EXPECT_EQ(f.messages.shown[0].text, CDravDrawing::kNoArtworkSelectedMessage);
+    EXPECT_TRUE(f.ArtItems().empty());
+    EXPECT_EQ(f.Page().AllItems(&CDravRect::kClass).size(), 1u);
+}
+
 // ---- arrow heads, line width, fill ----
 
 TEST(ArtAttributes, ArrowHeadsGoToSelectedLinesOrToTheDefaults)

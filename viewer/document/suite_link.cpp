@@ -1,9 +1,12 @@
 #include "viewer/document/suite_link.h"
 
 #include "platform/automation_bus.h"
+#include "platform/paths.h"
 #include "viewer/document/viewer_program.h"
 
 #include <algorithm>
+
+#include <unistd.h>
 
 namespace graphdoc {
 
@@ -148,6 +151,30 @@ std::optional<std::string> SuiteLink::ProjectFilePath(std::string_view extension
     return folder + name + std::string(extension);
 }
 
+std::optional<std::string> SuiteLink::ExistingProjectFile(std::string_view extension) const
+{
+    const std::optional<std::string> stored = ProjectFilePath(extension);
+    if (!stored)
+        return std::nullopt;
+    std::string native = platform::nativePathFor(*stored);
+    const platform::RegularFile file = platform::openRegularFile(native);
+    if (file.fd < 0)
+        return std::nullopt;
+    ::close(file.fd);
+    return native;
+}
+
+bool SuiteLink::ProjectNetlistFound()
+{
+    constexpr std::string_view kNetlistExtension = ".cir";
+    const std::optional<std::string> stored = ProjectFilePath(kNetlistExtension);
+    if (!stored || ExistingProjectFile(kNetlistExtension))
+        return true;
+    shell_.MessageBoxCaptioned("The netlist " + platform::shownPath(*stored) + " does not exist.", kNetlistCaption,
+                               ViewerShell::Icon::Warning);
+    return false;
+}
+
 bool SuiteLink::IsLauncherCommand(int id)
 {
     return id == kCmdLauncherWindow || id == kCmdSimulate || id == kCmdSchematic ||
@@ -186,6 +213,10 @@ bool SuiteLink::RunLauncherCommand(int id)
     case kCmdLauncherWindow: return billboard_.setByte(B::kRequestCode, B::kRequestRaiseLauncher);
     case kCmdSimulate: return RequestRun();
     case kCmdSchematic: return billboard_.setByte(B::kRequestCode, B::kRequestSchematic);
+    case kCmdEditInput:
+        if (!ProjectNetlistFound())
+            return false;
+        break;
     default: break;
     }
     // The text editor on a file of the project; the Resume letter only

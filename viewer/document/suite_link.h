@@ -62,6 +62,8 @@ public:
     static constexpr const char* kRunInProgress =
         "A simulation is running.\r\nChoose Simulate again when it has ended.";
     static constexpr const char* kSimulateCaption = "Simulate";
+    // Input when the project's netlist is not on disk.
+    static constexpr const char* kNetlistCaption = "Input";
 
     SuiteLink(LauncherPresence& presence, ViewerShell& shell,
               std::string block_name = std::string(IpcBillboard::kName));
@@ -98,6 +100,10 @@ public:
     // folder + circuit name + extension (stored form): a file directly in the
     // project folder, or none while either text is empty or refused.
     std::optional<std::string> ProjectFilePath(std::string_view extension) const;
+    // The native path of the regular file ProjectFilePath names, each
+    // component's case taken from the disk ("rc.CIR" for "rc.cir"); none
+    // when the mailbox names no project or no such file exists.
+    std::optional<std::string> ExistingProjectFile(std::string_view extension) const;
 
     // The launcher commands: whether the id is one, whether it is enabled, and
     // running it (false when it is not enabled).
@@ -111,6 +117,10 @@ private:
     // run is told to quit so that the launcher can start the new one; while
     // a run is in progress nothing is asked and the user is told why.
     bool RequestRun();
+    // Input: false, and the user told so, when the mailbox names a project
+    // whose netlist is not on disk in any case of its name. Without a project
+    // the editor takes its own last netlist.
+    bool ProjectNetlistFound();
 
     LauncherPresence& presence_;
     ViewerShell& shell_;

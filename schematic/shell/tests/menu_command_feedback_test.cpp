@@ -3,7 +3,9 @@
 // selected instance and opens it; Auto-Delete Files opens its window and
 // its check mark follows the policy saved there; Save Preferences and
 // Re Net All say in the status bar what they did (or why not); Parts Bin
-// Window tells why it is greyed and shows the bin once it has tabs.
+// Window tells why it is greyed and shows the bin once it has tabs;
+// Selected Artwork to Symbol is greyed without selected artwork; a probe
+// analysis chosen without a simulator session says to simulate first.
 #include "schematic/shell/ui/main_frame.h"
 
 #include "platform/message_service.h"
@@ -48,6 +50,9 @@ constexpr int kPushIntoSubdrawing = 33082;
 constexpr int kAutoDelete = 33117;
 constexpr int kSavePreferences = 32853;
 constexpr int kReNetAll = 32779;
+constexpr int kArtToSymbol = 33148;
+constexpr int kProbeAc = 33124;
+constexpr int kProbeTran = 33127;
 
 class MenuCommandFeedback : public ::testing::Test {
 protected:
@@ -310,6 +315,30 @@ TEST_F(MenuCommandFeedback, PartsBinWindowSaysWhyItIsGreyedAndShowsTheBinWithTab
     EXPECT_EQ(command->isChecked(), dock->isVisible());
     command->trigger();
     EXPECT_EQ(dock->isVisible(), shownBefore);
+}
+
+// Selected Artwork to Symbol is greyed until some artwork, and nothing
+// else, is selected.
+TEST_F(MenuCommandFeedback, ArtworkToSymbolIsGreyedWithoutSelectedArtwork)
+{
+    schematic::CDravDrwgItem* resistor = Resistor();
+    ASSERT_NE(resistor, nullptr);
+    EXPECT_FALSE(Enabled(kArtToSymbol)) << "nothing selected";
+    resistor->SetSelect(true);
+    EXPECT_FALSE(Enabled(kArtToSymbol)) << "a part selected";
+}
+
+// Without a simulator session the probe's analysis stays where it was: the
+// check mark stays on Tran and the status bar says why.
+TEST_F(MenuCommandFeedback, ProbeAnalysisWithoutASessionSaysSimulateFirst)
+{
+    ASSERT_TRUE(Enabled(kProbeAc));
+    frame->Action(kProbeAc)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(StatusText(), schematic::CDravPageView::kAnalysisNeedsSessionPrompt);
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(frame->Action(kProbeTran)->isChecked());
+    EXPECT_FALSE(frame->Action(kProbeAc)->isChecked());
 }
 
 } // namespace drav5::menu_command_feedback_test

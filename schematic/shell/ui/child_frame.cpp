@@ -77,6 +77,10 @@ QWidget* CChildFrame::MakePane(QWidget* parent)
     view->onProbeSettingsChanged = [this](const ProbeState& probe) {
         FollowProbeSettings(probe.analysis, probe.quantity);
     };
+    view->onStatusText = [this](const std::string& text) {
+        if (onStatusText)
+            onStatusText(text);
+    };
     // A layers or configurations dialog changed what the layer list and the
     // title show.
     view->onLayersChanged = [this] {

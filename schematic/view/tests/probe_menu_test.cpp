@@ -293,6 +293,45 @@ TEST(ProbeClick, PinProbesItsNodeAndEmptySpaceIsAnOrdinaryClick)
     EXPECT_TRUE(f.partners.session_->commands.empty());
 }
 
+// The menu-bar probe commands that pick another analysis: with a session
+// the analysis follows; without one it stays, the quantity still follows and
+// the status bar says why the analysis did not.
+TEST(ProbeKind, AnotherAnalysisNeedsTheSessionAndSaysSoWithout)
+{
+    struct Case {
+        int command;
+        int analysis;
+        int quantity;
+    };
+    const Case cases[] = {
+        {33124, probe::kAc, probe::kQuantityVoltageCurrent},
+        {33125, probe::kDc, probe::kQuantityVoltageCurrent},
+        {33126, probe::kDc, probe::kQuantityPower},
+        {33129, probe::kOp, probe::kQuantityVoltageCurrent},
+    };
+    for (const bool reachable : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << "command " << c.command << (reachable ? " with" : " without") << " a session");
+            ProbeViewFixture f;
+            f.partners.sessionReachable = reachable;
+            std::vector<std::string> said;
+            f.view->onStatusText = [&said](const std::string& text) { said.push_back(text); };
+            ASSERT_EQ(f.view->ProbeSettings().analysis, probe::kTran);
+            ASSERT_TRUE(f.view->OnSimulationCommand(c.command));
+            EXPECT_EQ(f.view->ProbeSettings().quantity, c.quantity);
+            EXPECT_EQ(f.view->UpdateSimulationCommand(c.command).checked, reachable);
+            if (reachable) {
+                EXPECT_EQ(f.view->ProbeSettings().analysis, c.analysis);
+                EXPECT_TRUE(said.empty());
+            } else {
+                EXPECT_EQ(f.view->ProbeSettings().analysis, probe::kTran);
+                EXPECT_EQ(said, (std::vector<std::string>{CDravPageView::kAnalysisNeedsSessionPrompt}));
+            }
+        }
+    }
+}
+
 // A resistor R1 from "in" to "out", a wire on "out" beside it, and the
 // drawing linked to a running, idle simulator whose session holds every
 // vector asked for.

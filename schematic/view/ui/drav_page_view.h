@@ -251,6 +251,12 @@ public:
     // probe menu, an operating-point refresh): the window's other panes and
     // its analysis buttons follow.
     std::function<void(const ProbeState& probe)> onProbeSettingsChanged;
+    // A line for the window's status bar (why a command did less than asked).
+    std::function<void(const std::string& text)> onStatusText;
+    // Said when a probe command asks for another analysis while no simulator
+    // session can be reached: the analysis is the session's current plot.
+    static constexpr const char* kAnalysisNeedsSessionPrompt =
+        "Simulate first: the probe's analysis can change only while the simulator runs.";
     // The gesture of the drag under way, for the autoscroll step; unset, it
     // follows from the tool alone.
     std::function<DragGesture()> autoScrollGesture;

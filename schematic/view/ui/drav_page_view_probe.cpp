@@ -431,6 +431,8 @@ void CDravPageView::OnProbeKind(int id, ProbeKindOrigin origin)
             }
             Partners().CloseSession(session);
             m_probe.analysis = row->analysis;
+        } else if (onStatusText) {
+            onStatusText(kAnalysisNeedsSessionPrompt);
         }
     }
     m_probe.quantity = row->quantity;

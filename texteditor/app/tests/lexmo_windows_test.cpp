@@ -158,6 +158,25 @@ TEST_F(LexmoWindowsTest, TheViewPaintsTheTextOfTheFile)
     EXPECT_EQ(inkBelow, 0) << "nothing below the text";
 }
 
+// A netlist asked for by a name in another case than the file's (the
+// launcher names a project's netlist "rc.cir", the examples' is "rc.CIR")
+// opens the file that is there; a name that matches nothing in any case is
+// refused with a message, and nothing is made.
+TEST_F(LexmoWindowsTest, ANameInAnotherCaseOpensTheFileThatIsThere)
+{
+    WriteWholeFile(folder_ / "rc.CIR", "* rc\r\nR1 1 0 1k\r\n");
+    CChildFrame* child = frame_->OpenDocumentFile((folder_ / "rc.cir").string());
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->Document().PathName(), (folder_ / "rc.CIR").string());
+    // Asked for again by either name, the same window comes to the front.
+    EXPECT_EQ(frame_->OpenDocumentFile((folder_ / "RC.cir").string()), child);
+
+    platform::ScopedRecordingMessages messages;
+    EXPECT_EQ(frame_->OpenDocumentFile((folder_ / "amp.cir").string()), nullptr);
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_FALSE(fs::exists(folder_ / "amp.cir"));
+}
+
 TEST_F(LexmoWindowsTest, KeysMouseAndClipboardEditTheText)
 {
     CChildFrame& child = Open("amp.cir", "R1 in out 1k\r\nC1 out 0 1u\r\n");

@@ -593,7 +593,11 @@ CChildFrame* CMainFrame::NewDocument()
 CChildFrame* CMainFrame::OpenDocumentFile(const std::string& path)
 {
     std::error_code ec;
-    const std::string full = std::filesystem::absolute(path, ec).lexically_normal().string();
+    // A name asked for in another case than the file's ("rc.cir" for
+    // "rc.CIR", as the suite's programs name a project's netlist) opens the
+    // file that is there.
+    const std::string full =
+        platform::resolveNativePath(std::filesystem::absolute(path, ec).lexically_normal().string());
     for (CChildFrame* child : Children()) {
         if (child->Document().PathName() == full) {
             area_->setActiveSubWindow(child);

@@ -32,6 +32,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -238,6 +240,59 @@ TEST_F(Viewer, TheFrameTitleFollowsEverySaveAs)
             &frame());
         ASSERT_TRUE(app->SaveDocument(*opened, true)) << name;
         EXPECT_EQ(frame().windowTitle().toStdString(), std::string("Trova5 - ") + name);
+    }
+}
+
+// Tile Horizontally stacks full-width rows; Tile Vertically puts up to three
+// windows side by side as full-height columns; more windows share out over
+// whole-square-root columns, the later columns taking more. Each window is
+// named by its place: column, row, columns and rows in its column.
+TEST_F(Viewer, TilingLaysTheGraphWindowsOutInRowsOrColumns)
+{
+    struct Cell {
+        int column, row, columns, rows;
+    };
+    struct Case {
+        const char* name;
+        int command;
+        int windows;
+        std::vector<Cell> cells;
+    };
+    const Case cases[] = {
+        {"one window fills the area", cmd::WindowTileVert, 1, {{0, 0, 1, 1}}},
+        {"two rows", cmd::WindowTileHorz, 2, {{0, 0, 1, 2}, {0, 1, 1, 2}}},
+        {"two columns", cmd::WindowTileVert, 2, {{0, 0, 2, 1}, {1, 0, 2, 1}}},
+        {"three rows", cmd::WindowTileHorz, 3, {{0, 0, 1, 3}, {0, 1, 1, 3}, {0, 2, 1, 3}}},
+        {"three columns", cmd::WindowTileVert, 3, {{0, 0, 3, 1}, {1, 0, 3, 1}, {2, 0, 3, 1}}},
+        {"five vertically: two, then three",
+         cmd::WindowTileVert,
+         5,
+         {{0, 0, 2, 2}, {0, 1, 2, 2}, {1, 0, 2, 3}, {1, 1, 2, 3}, {1, 2, 2, 3}}},
+    };
+    frame().resize(1200, 900);
+    for (const Case& c : cases) {
+        while (static_cast<int>(frame().MdiArea()->subWindowList().size()) < c.windows)
+            frame().Command(cmd::FileNew)->trigger();
+        while (static_cast<int>(frame().MdiArea()->subWindowList().size()) > c.windows) {
+            frame().MdiArea()->subWindowList().back()->close();
+            QApplication::processEvents();
+        }
+        frame().Command(c.command)->trigger();
+        const QSize area = frame().MdiArea()->viewport()->size();
+        const QList<QMdiSubWindow*> windows = frame().MdiArea()->subWindowList();
+        ASSERT_EQ(windows.size(), static_cast<qsizetype>(c.cells.size())) << c.name;
+        for (qsizetype i = 0; i < windows.size(); ++i) {
+            const Cell& cell = c.cells[static_cast<std::size_t>(i)];
+            const QRect placed = windows[i]->geometry();
+            const double width = double(area.width()) / cell.columns;
+            const double height = double(area.height()) / cell.rows;
+            // Rounded cell sizes may add up to a pixel per step.
+            const double slack = 1.0 + cell.rows + cell.columns;
+            EXPECT_NEAR(placed.x(), cell.column * width, slack) << c.name << ", window " << i;
+            EXPECT_NEAR(placed.y(), cell.row * height, slack) << c.name << ", window " << i;
+            EXPECT_NEAR(placed.width(), width, slack) << c.name << ", window " << i;
+            EXPECT_NEAR(placed.height(), height, slack) << c.name << ", window " << i;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/message_service.h"
 #include "platform/qt_text.h"
 #include "platform/registry.h"
+#include "texteditor/app/frame_layout.h"
 #include "viewer/app/close_questions.h"
 #include "viewer/app/trova_app_rules.h"
 #include "viewer/app/ui/child_frame.h"
@@ -284,8 +285,8 @@ void CMainFrame::BindCommands()
     on(cmd::RestoreReloadChoice, [this] { OnRestoreReloadChoice(); });
     on(cmd::AppExit, [this] { close(); });
     on(cmd::WindowCascade, [this] { mdi_->cascadeSubWindows(); });
-    on(cmd::WindowTileHorz, [this] { mdi_->tileSubWindows(); });
-    on(cmd::WindowTileVert, [this] { mdi_->tileSubWindows(); });
+    on(cmd::WindowTileHorz, [this] { TileSubWindows(true); });
+    on(cmd::WindowTileVert, [this] { TileSubWindows(false); });
     on(cmd::Commands, [this] { ToggleDock(command_dock_); });
     on(cmd::OutputRecord, [this] { ToggleDock(output_dock_); });
     on(cmd::CursorControl, [this] { ToggleDock(cursor_dock_); });
@@ -761,6 +762,19 @@ void CMainFrame::ActivateDocument(const graphdoc::CTrovaDoc& document)
     const auto frames = ChildFramesOf(document);
     if (!frames.empty())
         mdi_->setActiveSubWindow(frames.front());
+}
+
+void CMainFrame::TileSubWindows(bool horizontal)
+{
+    const QList<QMdiSubWindow*> windows = mdi_->subWindowList();
+    const QSize area = mdi_->viewport()->size();
+    const std::vector<texteditor::FrameRect> cells =
+        texteditor::TileFrames(static_cast<int>(windows.size()), area.width(), area.height(), horizontal);
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        const texteditor::FrameRect& cell = cells[static_cast<std::size_t>(i)];
+        windows[i]->showNormal();
+        windows[i]->setGeometry(cell.left, cell.top, cell.width, cell.height);
+    }
 }
 
 void CMainFrame::OnSubwindowActivated(QMdiSubWindow* window)

@@ -167,6 +167,9 @@ private:
     void ToggleDialog(QDialog* dialog, bool& visible_flag);
     void UpdateCheckMarks();
     void OnSubwindowActivated(QMdiSubWindow* window);
+    // Tile horizontally: full-width rows one above the other; vertically
+    // (with up to three windows): full-height columns side by side.
+    void TileSubWindows(bool horizontal);
     void UpdateTitle();
     CChildFrame* ActiveChildFrame() const;
     void PrintPreview();

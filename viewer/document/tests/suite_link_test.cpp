@@ -3,11 +3,15 @@
 // of its own name; a second mapping of the same name plays the launcher.
 #include "viewer/document/suite_link.h"
 
+#include "platform/paths.h"
 #include "viewer/document/viewer_program.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -135,6 +139,56 @@ TEST_F(SuiteLinkTest, LauncherCommandsWriteTheirRequestAndNothingElse)
         EXPECT_TRUE(link.RunLauncherCommand(c.id));
         EXPECT_EQ(Snapshot(launcher), expected);
     }
+}
+
+// Input asks the editor for the project's netlist only when one is on disk,
+// whatever the case of its extension; the path found keeps the disk's case.
+TEST_F(SuiteLinkTest, InputFindsTheNetlistInAnyCaseAndSaysWhenThereIsNone)
+{
+    struct Case {
+        const char* what;
+        const char* on_disk; // nullptr: nothing; ending in '/': a folder
+        const char* found;   // the file name found, nullptr: none
+    };
+    const Case cases[] = {
+        {"upper-case extension", "rc.CIR", "rc.CIR"},
+        {"lower-case extension", "rc.cir", "rc.cir"},
+        {"mixed-case name", "Rc.Cir", "Rc.Cir"},
+        {"no netlist", nullptr, nullptr},
+        {"only another circuit's netlist", "amp.CIR", nullptr},
+        {"a folder of that name", "rc.CIR/", nullptr},
+    };
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / name;
+    IpcBillboard launcher;
+    ASSERT_TRUE(launcher.open(name).ok());
+    launcher.setByte(B::kLauncherPresent, B::kLauncherMark);
+    ASSERT_TRUE(link.OpenBillboardIfLauncher());
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path folder = root / std::to_string(n++);
+        std::filesystem::create_directories(folder);
+        if (c.on_disk && std::string_view(c.on_disk).back() == '/')
+            std::filesystem::create_directories(folder / c.on_disk);
+        else if (c.on_disk)
+            std::ofstream(folder / c.on_disk) << "* rc\r\n.end\r\n";
+        launcher.setText(B::kCircuitName, "rc");
+        launcher.setText(B::kProjectFolder, platform::toStoredPath(folder.string() + "/"));
+        launcher.clear(B::kRequestCode);
+        launcher.clear(B::kEditorFile);
+        shell.messages.clear();
+
+        const std::optional<std::string> found = link.ExistingProjectFile(".cir");
+        EXPECT_EQ(found, c.found ? std::optional<std::string>((folder / c.found).string()) : std::nullopt);
+        EXPECT_EQ(link.RunLauncherCommand(kCmdEditInput), c.found != nullptr);
+        EXPECT_EQ(launcher.byte(B::kRequestCode), c.found ? B::kRequestTextEditor : 0);
+        EXPECT_EQ(launcher.byte(B::kEditorFile), c.found ? 't' : 0);
+        ASSERT_EQ(shell.messages.size(), c.found ? 0u : 1u);
+        if (!c.found) {
+            EXPECT_EQ(shell.messages[0], "The netlist " + (folder / "rc.cir").string() + " does not exist.");
+        }
+    }
+    std::filesystem::remove_all(root);
 }
 
 TEST_F(SuiteLinkTest, SimulateTellsALoadedEngineToQuitAndARunningOneIsWaitedFor)
