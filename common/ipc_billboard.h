@@ -183,6 +183,8 @@ public:
     bool setBits(std::size_t offset, std::uint8_t mask) noexcept;
     bool clearBits(std::size_t offset, std::uint8_t mask) noexcept;
     bool clear(std::size_t offset) noexcept { return setByte(offset, 0); }
+    // An engine is loaded on this mailbox: its running bit (byte 48) is set.
+    bool engineRunning() const noexcept { return (byte(kSimulatorRunning) & kSimulatorRunningBit) != 0; }
 
     std::uint32_t busyWord() const noexcept;
     bool setBusyWord(std::uint32_t value) noexcept;

@@ -221,11 +221,6 @@ enum class EngineSlot {
     Refused,    // they are in use, and this run cannot go elsewhere
 };
 
-bool engineMarked(const IpcBillboard& mailbox)
-{
-    return (mailbox.byte(IpcBillboard::kSimulatorRunning) & IpcBillboard::kSimulatorRunningBit) != 0;
-}
-
 // Whether another run by hand holds the mailbox's engine lock. A holder
 // marks itself running as it takes the lock, so a lock held without the
 // mark is about to be marked, or is let go of in a moment (a holder's
@@ -236,7 +231,7 @@ bool anotherRunHoldsLock(platform::SharedMemory& lock, const std::string& lockNa
     constexpr int kStepMs = 20;
     constexpr int kCeilingMs = 3000;
     for (int waited = 0; !lock.created(); waited += kStepMs) {
-        if (engineMarked(mailbox) || waited >= kCeilingMs)
+        if (mailbox.engineRunning() || waited >= kCeilingMs)
             return true;
         lock.close();
         std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
@@ -258,7 +253,7 @@ EngineSlot claimEngineSlot(engine::EngineOptions& options, platform::SharedMemor
         return EngineSlot::Held;
     // A lock may outlive its holder's end for a moment: it counts while the
     // running bit is set.
-    const bool marked = engineMarked(mailbox);
+    const bool marked = mailbox.engineRunning();
     const bool byHandThere = !lock.created() && marked;
     std::string refusal;
     if (launcherPresent && !options.besideLauncher) {

@@ -19,7 +19,7 @@ inline constexpr const char* kEngineRunOnOption = "/xa";
 
 inline bool EngineRunning(const IpcBillboard& b)
 {
-    return (b.byte(IpcBillboard::kSimulatorRunning) & IpcBillboard::kSimulatorRunningBit) != 0;
+    return b.engineRunning();
 }
 inline bool EngineBusy(const IpcBillboard& b)
 {

@@ -14,7 +14,7 @@ using B = IpcBillboard;
 
 bool SimulatorRunning(const IpcBillboard& billboard)
 {
-    return (billboard.byte(B::kSimulatorRunning) & B::kSimulatorRunningBit) != 0;
+    return billboard.engineRunning();
 }
 
 std::string SaveQuestion(const IpcBillboard& billboard, const std::string& name)

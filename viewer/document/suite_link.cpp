@@ -192,7 +192,7 @@ bool SuiteLink::LauncherCommandEnabled(int id) const
 
 bool SuiteLink::RequestRun()
 {
-    const bool engine_loaded = (billboard_.byte(B::kSimulatorRunning) & B::kSimulatorRunningBit) != 0;
+    const bool engine_loaded = billboard_.engineRunning();
     if (engine_loaded && billboard_.byte(B::kSimulatorBusy) != 0) {
         shell_.MessageBoxCaptioned(kRunInProgress, kSimulateCaption, ViewerShell::Icon::Information);
         return false;
